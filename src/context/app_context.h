@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "context/asset_store.h"
+#include "context/configuration.h"
+#include "context/default_icon.h"
+#include "context/package_description.h"
+
+namespace orvel::context {
+
+// Everything the window shell is told about this application. Built once at start-up, moved into
+// the shell, never changed afterwards.
+struct AppContext {
+  Configuration configuration;
+  PackageDescription package;
+  std::optional<Bytes> app_icon;  // an encoded icon for other platforms; none here
+  Image default_window_icon;
+  AssetStore assets;
+  std::optional<std::vector<std::string>> global_api_scripts;
+};
+
+}  // namespace orvel::context

@@ -1,0 +1,224 @@
+#include "platform/gtk/gtk_windowing.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <exception>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.h"
+
+namespace orvel::platform::gtk {
+namespace {
+
+class GtkWindowingImpl;
+
+// Calls into the core from GTK signal handlers go through here: an exception may not cross the C
+// frames of GLib, so it is held, the loop ends, and run() rethrows it on the main thread.
+class CallbackGuard {
+ public:
+  template <class F>
+  void operator()(F&& f) {
+    if (held_) return;  // after a failure no further event reaches the core
+    try {
+      f();
+    } catch (...) {
+      held_ = std::current_exception();
+      if (loop_) g_main_loop_quit(loop_);
+    }
+  }
+  void set_loop(GMainLoop* loop) { loop_ = loop; }
+  void rethrow_held() {
+    if (held_) std::rethrow_exception(std::exchange(held_, nullptr));
+  }
+
+ private:
+  std::exception_ptr held_;
+  GMainLoop* loop_ = nullptr;
+};
+
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  GtkNativeWindow(std::string label, GtkWidget* window, WebKitWebView* webview,
+                  CallbackGuard& guard, WindowEvents& events)
+      : label_(std::move(label)),
+        window_(window),
+        webview_(webview),
+        guard_(guard),
+        events_(events) {
+    destroy_handler_ =
+        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+  }
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+  ~GtkNativeWindow() override {
+    if (window_) {
+      g_signal_handler_disconnect(window_, destroy_handler_);
+      gtk_widget_destroy(window_);
+    }
+  }
+
+  std::string_view label() const override { return label_; }
+  WebKitWebView* webview() const { return webview_; }
+
+ private:
+  static void on_destroy(GtkWidget*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    self->window_ = nullptr;  // GTK destroys it; we no longer own it
+    self->webview_ = nullptr;
+    // The core may delete this object from inside the callback: touch nothing afterwards.
+    CallbackGuard& guard = self->guard_;
+    WindowEvents& events = self->events_;
+    const std::string label = self->label_;
+    guard([&] { events.window_destroyed(label); });
+  }
+
+  std::string label_;
+  GtkWidget* window_;
+  WebKitWebView* webview_;
+  CallbackGuard& guard_;
+  WindowEvents& events_;
+  gulong destroy_handler_ = 0;
+};
+
+GObjectPtr<GdkPixbuf> make_icon(const Icon& icon) {
+  if (icon.rgba.empty() || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return {};
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+int logical(double pixels) {
+  return static_cast<int>(pixels + 0.5);
+}
+
+class GtkWindowingImpl final : public Windowing {
+ public:
+  explicit GtkWindowingImpl(GtkOptions options)
+      : options_(options), loop_(g_main_loop_new(nullptr, FALSE)) {
+    guard_.set_loop(loop_);
+  }
+  GtkWindowingImpl(const GtkWindowingImpl&) = delete;
+  GtkWindowingImpl& operator=(const GtkWindowingImpl&) = delete;
+  ~GtkWindowingImpl() override { g_main_loop_unref(loop_); }
+
+  int run(std::function<void()> ready) override {
+    ready_ = std::move(ready);
+    g_idle_add_full(G_PRIORITY_DEFAULT, &GtkWindowingImpl::on_first_ready, this, nullptr);
+    // A request to quit from the session or a terminal ends the loop as a closed window does.
+    const guint term = g_unix_signal_add(SIGTERM, &GtkWindowingImpl::on_quit_signal, this);
+    const guint interrupt = g_unix_signal_add(SIGINT, &GtkWindowingImpl::on_quit_signal, this);
+    g_main_loop_run(loop_);
+    g_source_remove(term);
+    g_source_remove(interrupt);
+    guard_.rethrow_held();
+    return exit_code_;
+  }
+
+  void exit(int code) override {
+    exit_code_ = code;
+    g_main_loop_quit(loop_);
+  }
+
+  support::Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
+                                                               const WebViewSpec& web,
+                                                               WindowEvents& events) override {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!window) return support::make_error("failed to create window");
+    GtkWindow* win = GTK_WINDOW(window);
+    gtk_window_set_title(win, spec.title.c_str());
+
+    double width = spec.width;
+    double height = spec.height;
+    if (spec.min_width && width < *spec.min_width) width = *spec.min_width;
+    if (spec.min_height && height < *spec.min_height) height = *spec.min_height;
+    if (spec.max_width && width > *spec.max_width) width = *spec.max_width;
+    if (spec.max_height && height > *spec.max_height) height = *spec.max_height;
+    gtk_window_set_default_size(win, logical(width), logical(height));
+
+    GdkGeometry hints{};
+    int hint_mask = 0;
+    if (spec.min_width || spec.min_height) {
+      hints.min_width = logical(spec.min_width.value_or(0));
+      hints.min_height = logical(spec.min_height.value_or(0));
+      hint_mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (spec.max_width || spec.max_height) {
+      hints.max_width = spec.max_width ? logical(*spec.max_width) : G_MAXINT;
+      hints.max_height = spec.max_height ? logical(*spec.max_height) : G_MAXINT;
+      hint_mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (hint_mask)
+      gtk_window_set_geometry_hints(win, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+
+    gtk_window_set_resizable(win, spec.resizable);
+    gtk_window_set_decorated(win, spec.decorations);
+    gtk_window_set_deletable(win, spec.closable);
+    gtk_window_set_skip_taskbar_hint(win, spec.skip_taskbar);
+    gtk_window_set_keep_above(win, spec.always_on_top);
+    gtk_window_set_keep_below(win, spec.always_on_bottom);
+    gtk_window_set_accept_focus(win, spec.focusable);
+    gtk_window_set_focus_on_map(win, spec.focus);
+    if (spec.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    if (spec.x && spec.y) gtk_window_move(win, logical(*spec.x), logical(*spec.y));
+    if (auto icon = make_icon(spec.icon)) gtk_window_set_icon(win, icon.get());
+
+    auto* webview = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    WebKitSettings* settings = webkit_web_view_get_settings(webview);
+    webkit_settings_set_enable_javascript(settings, !web.javascript_disabled);
+    webkit_settings_set_enable_developer_extras(settings, web.devtools);
+    if (web.user_agent) webkit_settings_set_user_agent(settings, web.user_agent->c_str());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+
+    auto native = std::make_unique<GtkNativeWindow>(spec.label, window, webview, guard_, events);
+    webkit_web_view_load_uri(webview, web.url.c_str());
+    if (spec.maximized) gtk_window_maximize(win);
+    if (spec.fullscreen) gtk_window_fullscreen(win);
+    if (spec.visible) {
+      gtk_widget_show_all(window);
+      if (spec.focus) gtk_widget_grab_focus(GTK_WIDGET(webview));
+    }
+    return std::unique_ptr<NativeWindow>(std::move(native));
+  }
+
+  std::string local_origin(std::string_view scheme, bool /*https*/) const override {
+    // WebKitGTK serves local schemes as custom schemes of their own; http(s) cannot be taken over.
+    return std::string(scheme) + "://localhost";
+  }
+
+ private:
+  static gboolean on_first_ready(gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowingImpl*>(self_ptr);
+    self->guard_([self] { std::exchange(self->ready_, nullptr)(); });
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_quit_signal(gpointer self_ptr) {
+    static_cast<GtkWindowingImpl*>(self_ptr)->exit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  GtkOptions options_;
+  GMainLoop* loop_;
+  CallbackGuard guard_;
+  std::function<void()> ready_;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+support::Result<std::unique_ptr<Windowing>> make_windowing(GtkOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return support::make_error(std::string("failed to initialize gtk: cannot open display ") +
+                               (display ? display : ""));
+  }
+  return std::unique_ptr<Windowing>(std::make_unique<GtkWindowingImpl>(options));
+}
+
+}  // namespace orvel::platform::gtk

@@ -1,0 +1,69 @@
+#include "startup/run.h"
+
+#include <exception>
+
+#include "platform/process.h"
+#include "sets/dialog/dialog_set.h"
+#include "sets/fs/fs_set.h"
+#include "sets/opener/opener_set.h"
+#include "sets/shell/shell_set.h"
+#include "shell/app.h"
+#include "startup/setup_hook.h"
+#include "support/panic.h"
+
+namespace orvel::startup {
+namespace {
+
+constexpr support::PanicSite kRunLoopSite{"src\\lib", 99, 10};
+constexpr std::string_view kContextFailedLine =
+    "the generated Wevra `Context` panicked during creation\n";
+
+}  // namespace
+
+shell::AppBuilder startup_builder() {
+  shell::AppBuilder builder;  // draws the invoke key
+  builder.add_service_set(sets::dialog::dialog_set());
+  builder.add_service_set(sets::fs::fs_set());
+  builder.add_service_set(sets::shell::shell_set());
+  builder.add_service_set(sets::opener::opener_set({.open_links_on_click = true}));
+  builder.set_setup_hook(&setup_main_webview);
+  return builder;
+}
+
+void run(const StartupDeps& deps) {
+  shell::AppBuilder builder = startup_builder();
+
+  context::EmbeddedAssets assets;  // the front end is remote: nothing is embedded
+  auto context = build_context_on_thread(deps.build_context, std::move(assets));
+  if (!context) {
+    if (auto written = platform::write_stderr(kContextFailedLine); !written) {
+      support::panic("failed printing to stderr: " + written.error().message);
+    }
+    platform::exit_process(101);
+  }
+
+  auto outcome = shell::run_app(std::move(builder), std::move(*context), deps.make_windowing);
+  if (!outcome) {
+    support::panic("error while running Orvel desktop: " + outcome.error().message, kRunLoopSite);
+  }
+  platform::exit_process(outcome.value());
+}
+
+int main_entry(const StartupDeps& deps) {
+  support::set_current_thread_name("main");
+  platform::prepare_process();
+  try {
+    run(deps);
+    return 0;
+  } catch (const support::Panic&) {
+    return 101;
+  } catch (const std::exception& error) {
+    try {
+      support::panic(error.what());
+    } catch (const support::Panic&) {
+    }
+    return 101;
+  }
+}
+
+}  // namespace orvel::startup

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/windowing.h"
+#include "shell/app_builder.h"
+#include "startup/context_thread.h"
+
+namespace orvel::startup {
+
+// What start-up takes from outside: the context build (the compiled-in one in the product) and the
+// windowing layer of the platform.
+struct StartupDeps {
+  ContextBuilder build_context;
+  platform::WindowingFactory make_windowing;
+};
+
+// The application builder as start-up fills it: the dialog, file-system, shell and opener sets in
+// that order, and the set-up hook of this application.
+[[nodiscard]] shell::AppBuilder startup_builder();
+
+// Start-up: the builder with its service sets and set-up hook, the context built on its own thread,
+// then the run loop. Ends the process itself: with the loop's exit code, or with status 101 after a
+// fatal stop that does not unwind (a failed context build).
+void run(const StartupDeps& deps);
+
+// The process entry: names the main thread, runs start-up and turns a panic that leaves it into
+// status 101.
+[[nodiscard]] int main_entry(const StartupDeps& deps);
+
+}  // namespace orvel::startup

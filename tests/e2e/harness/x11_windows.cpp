@@ -1,0 +1,130 @@
+#include "harness/x11_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace orvel::e2e {
+namespace {
+
+Display* as_display(void* d) {
+  return static_cast<Display*>(d);
+}
+
+std::optional<long> cardinal_property(Display* d, Window w, const char* name) {
+  const Atom atom = XInternAtom(d, name, True);
+  if (atom == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<long> value;
+  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && count == 1) {
+    value = *reinterpret_cast<long*>(data);
+  }
+  if (data) XFree(data);
+  return value;
+}
+
+std::string title_of(Display* d, Window w) {
+  const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+  }
+  return title;
+}
+
+}  // namespace
+
+XDisplay::XDisplay() {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) throw std::runtime_error("no X display: run the end-to-end tests under xvfb-run");
+}
+
+XDisplay::~XDisplay() {
+  XCloseDisplay(as_display(display_));
+}
+
+std::optional<XWindowInfo> XDisplay::info(unsigned long id) {
+  Display* d = as_display(display_);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(d, id, &attributes)) return std::nullopt;
+  XWindowInfo out;
+  out.id = id;
+  out.title = title_of(d, id);
+  out.width = attributes.width;
+  out.height = attributes.height;
+  out.mapped = attributes.map_state == IsViewable;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(d, id, &hints, &supplied)) {
+    if (hints.flags & PMinSize) {
+      out.min_width = hints.min_width;
+      out.min_height = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+      out.max_width = hints.max_width;
+      out.max_height = hints.max_height;
+    }
+  }
+  return out;
+}
+
+std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milliseconds timeout) {
+  Display* d = as_display(display_);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(d, False);
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+      std::vector<Window> windows(children, children + count);
+      if (children) XFree(children);
+      for (Window w : windows) {
+        if (cardinal_property(d, w, "_NET_WM_PID") != pid) continue;
+        auto found = info(w);
+        if (found && found->mapped && !found->title.empty()) return found;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+void XDisplay::request_close(unsigned long id) {
+  Display* d = as_display(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, id, False, NoEventMask, &event);
+  XFlush(d);
+}
+
+}  // namespace orvel::e2e

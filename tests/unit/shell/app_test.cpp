@@ -1,0 +1,103 @@
+#include "shell/app.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "context/build_context.h"
+#include "fakes/fake_windowing.h"
+
+namespace orvel::shell {
+namespace {
+
+context::AppContext test_context() {
+  return context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
+}
+
+platform::WindowingFactory factory_of(std::unique_ptr<fakes::FakeWindowing> fake) {
+  auto shared = std::make_shared<std::unique_ptr<fakes::FakeWindowing>>(std::move(fake));
+  return [shared]() -> support::Result<std::unique_ptr<platform::Windowing>> {
+    return std::unique_ptr<platform::Windowing>(std::move(*shared));
+  };
+}
+
+TEST(AppBuilder, ServiceSetsAreReplacedByName) {
+  AppBuilder builder;
+  for (const char* name : {"dialog", "fs", "shell", "dialog"}) builder.add_service_set({name});
+  std::vector<std::string> names;
+  for (const auto& set : builder.service_sets()) names.push_back(set.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"fs", "shell", "dialog"}));
+}
+
+TEST(AppBuilder, DrawsAFreshZ85InvokeKeyEachTime) {
+  const std::string alphabet =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+  std::set<std::string> keys;
+  for (int i = 0; i < 8; ++i) {
+    AppBuilder builder;
+    ASSERT_EQ(builder.invoke_key().size(), 20u);
+    EXPECT_EQ(builder.invoke_key().find_first_not_of(alphabet), std::string::npos);
+    keys.insert(builder.invoke_key());
+  }
+  EXPECT_EQ(keys.size(), 8u);
+}
+
+TEST(RunApp, CreatesTheMainWindowThenRunsTheHookOnce) {
+  auto fake = std::make_unique<fakes::FakeWindowing>();
+  auto* windowing = fake.get();
+  int hook_runs = 0;
+  std::size_t windows_at_hook = 0;
+  AppBuilder builder;
+  builder.set_setup_hook([&](App& app) {
+    ++hook_runs;
+    windows_at_hook = windowing->created.size();
+    EXPECT_NE(app.window("main"), nullptr);
+    return support::Status(support::Unit{});
+  });
+  windowing->while_running = [](fakes::FakeWindowing& w) { w.close("main"); };
+
+  const auto code = run_app(std::move(builder), test_context(), factory_of(std::move(fake)));
+  ASSERT_TRUE(code.ok());
+  EXPECT_EQ(code.value(), 0);  // closing the last window ends the loop with 0
+  EXPECT_EQ(hook_runs, 1);
+  EXPECT_EQ(windows_at_hook, 1u);
+}
+
+TEST(RunApp, MainWindowAsConfigured) {
+  auto fake = std::make_unique<fakes::FakeWindowing>();
+  std::vector<fakes::FakeWindowing::Created> created;
+  fake->while_running = [&](fakes::FakeWindowing& w) { created = w.created; };
+  ASSERT_TRUE(run_app(AppBuilder{}, test_context(), factory_of(std::move(fake))).ok());
+  ASSERT_EQ(created.size(), 1u);
+  const auto& [window, webview] = created[0];
+  EXPECT_EQ(window.label, "main");
+  EXPECT_EQ(window.title, "Orvel");
+  EXPECT_EQ(window.width, 1280);
+  EXPECT_EQ(window.height, 800);
+  EXPECT_EQ(window.min_width, 960);
+  EXPECT_EQ(window.min_height, 640);
+  EXPECT_FALSE(window.max_width || window.max_height || window.x || window.y);
+  EXPECT_TRUE(window.decorations && window.visible && window.focus && window.resizable);
+  EXPECT_EQ(window.icon.width, 32u);
+  EXPECT_EQ(window.icon.rgba.size(), 4096u);
+  EXPECT_EQ(webview.label, "main");
+  EXPECT_EQ(webview.url, "https://app.orvel.fr/dashboard/");
+}
+
+TEST(RunApp, FailsWithoutWindowingAndNeverRunsTheHook) {
+  bool hook_ran = false;
+  AppBuilder builder;
+  builder.set_setup_hook([&](App&) {
+    hook_ran = true;
+    return support::Status(support::Unit{});
+  });
+  const auto outcome = run_app(std::move(builder), test_context(), [] {
+    return support::Result<std::unique_ptr<platform::Windowing>>(support::make_error("no display"));
+  });
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message, "no display");
+  EXPECT_FALSE(hook_ran);
+}
+
+}  // namespace
+}  // namespace orvel::shell

@@ -1,0 +1,126 @@
+#include "startup/run.h"
+
+#include <gtest/gtest.h>
+
+#include "context/build_context.h"
+#include "fakes/fake_windowing.h"
+#include "platform/process.h"
+#include "support/panic.h"
+
+namespace orvel::startup {
+namespace {
+
+class StartupDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+context::AppContext good_context(context::EmbeddedAssets assets) {
+  return context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"},
+                                     std::move(assets));
+}
+
+// A windowing factory that writes a marker, so a test can see whether start-up got that far.
+platform::WindowingFactory marking_factory(std::function<void(fakes::FakeWindowing&)> script,
+                                           std::optional<std::string> fail_create = {}) {
+  return [script, fail_create]() -> support::Result<std::unique_ptr<platform::Windowing>> {
+    (void)platform::write_stderr("[windowing made]\n");
+    auto fake = std::make_unique<fakes::FakeWindowing>();
+    fake->while_running = script;
+    fake->fail_create = fail_create;
+    return std::unique_ptr<platform::Windowing>(std::move(fake));
+  };
+}
+
+TEST(Startup, RegistersTheFourServiceSetsInOrder) {
+  const shell::AppBuilder builder = startup_builder();
+  std::vector<std::string> names;
+  for (const auto& set : builder.service_sets()) names.push_back(set.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"dialog", "fs", "shell", "opener"}));
+}
+
+TEST_F(StartupDeathTest, FailedContextBuildReportsOnceAndStopsWith101) {
+  const StartupDeps deps{
+      .build_context =
+          [](context::EmbeddedAssets assets) {
+            return context::build_context_from({.frontend_url = "https://exa mple.org/dashboard/"},
+                                               std::move(assets));
+          },
+      .make_windowing = marking_factory(nullptr),
+  };
+  // One report naming the context thread, then the single line; no window layer is ever made.
+  EXPECT_EXIT(std::exit(main_entry(deps)), ::testing::ExitedWithCode(101),
+              "^\nthread 'generated wevra context creation' \\([0-9]+\\) panicked at "
+              "src\\\\lib:98:14:\n[^\n]*exa mple[^\n]*\n"
+              "the generated Wevra `Context` panicked during creation\n$");
+}
+
+TEST_F(StartupDeathTest, BadVersionAlsoStopsTheBuild) {
+  const StartupDeps deps{
+      .build_context =
+          [](context::EmbeddedAssets assets) {
+            return context::build_context_from(
+                {.frontend_url = "https://app.orvel.fr/dashboard/", .version = "1.0"},
+                std::move(assets));
+          },
+      .make_windowing = marking_factory(nullptr),
+  };
+  EXPECT_EXIT(std::exit(main_entry(deps)), ::testing::ExitedWithCode(101),
+              "panicked at src\\\\lib:98:14:\n[^\n]*SemVer[^\n]*\n"
+              "the generated Wevra `Context` panicked during creation\n$");
+}
+
+TEST_F(StartupDeathTest, WindowingFailureStopsWith101AtTheRunLoopSite) {
+  const StartupDeps deps{
+      .build_context = &good_context,
+      .make_windowing =
+          [] {
+            return support::Result<std::unique_ptr<platform::Windowing>>(
+                support::make_error("failed to initialize gtk: cannot open display"));
+          },
+  };
+  EXPECT_EXIT(
+      std::exit(main_entry(deps)), ::testing::ExitedWithCode(101),
+      "^\nthread 'main' \\([0-9]+\\) panicked at src\\\\lib:99:10:\n"
+      "error while running Orvel desktop: failed to initialize gtk: cannot open display\n$");
+}
+
+TEST_F(StartupDeathTest, WindowCreationFailureAtFirstReadyStopsWith101) {
+  const StartupDeps deps{.build_context = &good_context,
+                         .make_windowing = marking_factory(nullptr, "no window for you")};
+  EXPECT_EXIT(
+      std::exit(main_entry(deps)), ::testing::ExitedWithCode(101),
+      "thread 'main' \\([0-9]+\\) panicked at [^\n]*:\nFailed to setup app: no window for you\n$");
+}
+
+TEST_F(StartupDeathTest, ClosingTheOnlyWindowEndsWithZero) {
+  const StartupDeps deps{
+      .build_context = &good_context,
+      .make_windowing = marking_factory([](fakes::FakeWindowing& w) { w.close("main"); }),
+  };
+  EXPECT_EXIT(std::exit(main_entry(deps)), ::testing::ExitedWithCode(0),
+              "^\\[windowing made\\]\n$");
+}
+
+TEST_F(StartupDeathTest, ContextThreadHasItsEightMebibyteStack) {
+  // A build that needs several MiB of stack completes on the context thread.
+  const StartupDeps deps{
+      .build_context =
+          [](context::EmbeddedAssets assets) {
+            volatile char big[6 * 1024 * 1024];
+            big[0] = 1;
+            big[sizeof(big) - 1] = big[0];
+            return good_context(std::move(assets));
+          },
+      .make_windowing = marking_factory([](fakes::FakeWindowing& w) { w.close("main"); }),
+  };
+  EXPECT_EXIT(std::exit(main_entry(deps)), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Panic, ReportForm) {
+  EXPECT_EQ(support::format_panic_report("main", 42, {"src\\lib", 99, 10}, "boom"),
+            "\nthread 'main' (42) panicked at src\\lib:99:10:\nboom\n");
+}
+
+}  // namespace
+}  // namespace orvel::startup
