@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "acl/access_authority.h"
 #include "context/asset_store.h"
 #include "context/configuration.h"
 #include "context/default_icon.h"
@@ -18,6 +19,7 @@ struct AppContext {
   PackageDescription package;
   std::optional<Bytes> app_icon;  // an encoded icon for other platforms; none here
   Image default_window_icon;
+  acl::AccessAuthority access;  // decides every command call; the sets' global scopes
   AssetStore assets;
   std::optional<std::vector<std::string>> global_api_scripts;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "acl/manifest_map.h"
 #include "support/panic.h"
 
 namespace orvel::context {
@@ -83,12 +84,20 @@ AppContext build_context_from(const ContextTexts& texts, EmbeddedAssets assets) 
       .description = kPackageDescriptionText,
       .package_name = "orvel",
   };
+  // 9.-11. The permission data, the main window's resolved capability, the access authority. The
+  // remote grants name the front end's host.
+  acl::ManifestMap manifests = acl::build_manifest_map();
+  const auto& frontend = std::get<support::Url>(*configuration.build.frontend);
+  acl::ResolvedAccess resolved =
+      required(acl::main_window_access(frontend.host()), "UrlPatternError", frontend.host());
+  acl::AccessAuthority access(std::move(manifests), std::move(resolved));
   // 12. Assembly.
   return AppContext{
       .configuration = std::move(configuration),
       .package = std::move(package),
       .app_icon = std::nullopt,
       .default_window_icon = default_window_icon(),
+      .access = std::move(access),
       .assets = std::move(store),
       .global_api_scripts = std::nullopt,
   };

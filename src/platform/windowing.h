@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/result.h"
 
@@ -47,6 +49,32 @@ struct WindowSpec {
   Icon icon;
 };
 
+// A request to one of a web view's local schemes, as the engine delivered it.
+struct SchemeRequest {
+  std::string method;
+  std::string uri;  // in the scheme's own form, e.g. "ipc://localhost/plugin%3Aapp%7Cversion"
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // "Content-Type" among them
+  std::vector<std::uint8_t> body;
+};
+
+// Answers one scheme request. Call it once, from any thread: the layer delivers the response on the
+// main thread, responses of one web view in the order they were given.
+using SchemeResponder = std::function<void(SchemeResponse)>;
+// Serves a local scheme: (web-view label, request, responder). Runs on the main thread.
+using SchemeHandler = std::function<void(std::string_view, SchemeRequest, SchemeResponder)>;
+
+// A script run at the start of every document, before the document's own scripts.
+struct UserScript {
+  std::string source;
+  bool main_frame_only = true;
+};
+
 // The web view that fills a window.
 struct WebViewSpec {
   std::string label;
@@ -56,12 +84,18 @@ struct WebViewSpec {
   bool zoom_hotkeys_enabled = false;
   bool devtools = false;
   bool incognito = false;
+  std::optional<std::string> data_directory;  // where the engine keeps its profile
+  std::vector<UserScript> scripts;            // in order
+  std::vector<std::pair<std::string, SchemeHandler>> schemes;  // by scheme name
 };
 
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
   [[nodiscard]] virtual std::string_view label() const = 0;
+  // Runs `script` in the web view's top document; nothing waits for it and its outcome is ignored.
+  // Main thread only.
+  virtual void evaluate_script(std::string_view script) = 0;
 };
 
 // Told by the windowing layer about what happens to the windows it created.
@@ -82,6 +116,8 @@ class Windowing {
   [[nodiscard]] virtual int run(std::function<void()> ready) = 0;
   // Asks the loop to end with `code` once the current event is handled.
   virtual void exit(int code) = 0;
+  // Runs `task` on the main thread, after the tasks posted before it. Callable from any thread.
+  virtual void post(std::function<void()> task) = 0;
 
   [[nodiscard]] virtual support::Result<std::unique_ptr<NativeWindow>> create_window(
       const WindowSpec& window, const WebViewSpec& webview, WindowEvents& events) = 0;

@@ -1,7 +1,14 @@
 #include "shell/app.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "acl/access_authority.h"
+#include "bridge/page_scripts.h"
+#include "sets/app/app_set.h"
+#include "sets/image/image_set.h"
+#include "sets/resources/resources_set.h"
 #include "support/panic.h"
 
 namespace orvel::shell {
@@ -40,31 +47,106 @@ platform::WindowSpec window_spec(const context::WindowSettings& s, const context
   return spec;
 }
 
+support::Url parse_local_origin(const platform::Windowing& windowing, std::string_view scheme) {
+  auto url = support::Url::parse(windowing.local_origin(scheme, false));
+  if (!url) support::panic("the windowing layer gave an invalid local origin: " + url.error().message);
+  return std::move(url).value();
+}
+
+// The core sets that the window shell always offers, before the application's service sets.
+std::vector<ServiceSet> core_sets() {
+  std::vector<ServiceSet> sets;
+  sets.push_back(sets::app::app_set());
+  sets.push_back(sets::resources::resources_set());
+  sets.push_back(sets::image::image_set());
+  return sets;
+}
+
+std::string_view mime_type_of(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  if (extension == "html" || extension == "htm") return "text/html";
+  if (extension == "js" || extension == "mjs") return "text/javascript";
+  if (extension == "css") return "text/css";
+  if (extension == "json") return "application/json";
+  if (extension == "svg") return "image/svg+xml";
+  if (extension == "png") return "image/png";
+  if (extension == "wasm") return "application/wasm";
+  return "application/octet-stream";
+}
+
+// The asset key of an application-scheme path: one trailing '/' dropped, percent-decoded, one
+// leading '/' dropped, "index.html" for nothing.
+std::string asset_key(std::string_view path) {
+  if (path.ends_with('/')) path.remove_suffix(1);
+  std::string decoded = support::percent_decode(path);
+  if (decoded.empty()) return "index.html";
+  if (decoded.front() == '/') decoded.erase(0, 1);
+  return decoded;
+}
+
 }  // namespace
 
-App::App(AppBuilder builder, context::AppContext context,
-         std::unique_ptr<platform::Windowing> windowing)
+App::App(AppBuilder builder, context::AppContext context, std::unique_ptr<platform::Windowing> windowing,
+         const platform::KnownFolders& folders)
     : invoke_key_(builder.invoke_key()),
       service_sets_(builder.take_service_sets()),
       setup_hook_(builder.take_setup_hook()),
       context_(std::move(context)),
-      windowing_(std::move(windowing)) {}
+      windowing_(std::move(windowing)),
+      folders_(folders),
+      ipc_protocol_script_(bridge::render_ipc_protocol_script(invoke_key_)),
+      app_resources_(std::make_shared<ipc::ResourceTable>()) {
+  services_.provide<const context::AppContext>(&context_);
+  services_.provide<const acl::AccessAuthority>(&context_.access);
+  services_.provide<ipc::ResourceTable>(app_resources_.get());
+
+  std::vector<ipc::RegisteredSet> registered;
+  for (auto& set : core_sets()) registered.push_back({set.name, std::move(set.commands)});
+  for (const auto& set : service_sets_) registered.push_back({set.name, set.commands});
+
+  std::optional<support::Url> frontend;
+  if (context_.configuration.build.frontend) {
+    if (const auto* url = std::get_if<support::Url>(&*context_.configuration.build.frontend)) frontend = *url;
+  }
+  ipc::OriginClassifier origins({parse_local_origin(*windowing_, "wevra"), parse_local_origin(*windowing_, "ipc")},
+                                std::move(frontend));
+  const acl::AccessAuthority& authority = context_.access;
+  auto check = [&authority](std::string_view key, std::string_view window, std::string_view webview,
+                            const ipc::CallOrigin& origin) {
+    const acl::CallSite call{window, webview, origin.local, &origin.url};
+    return ipc::AccessDecision{authority.match_grants(key, call).has_value(), authority.app_commands_checked()};
+  };
+  dispatcher_ =
+      std::make_unique<ipc::Dispatcher>(std::move(origins), std::move(check), std::move(registered), services_, pool_);
+  acceptance_ = std::make_unique<bridge::AcceptancePath>(
+      invoke_key_, [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request, ipc::Responder responder) {
+        dispatcher_->execute(std::move(caller), std::move(request), std::move(responder));
+      });
+}
+
+App::~App() = default;
 
 platform::NativeWindow* App::window(std::string_view label) {
   const auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-support::Status App::create_window(const context::WindowSettings& settings) {
-  if (auto valid = context::validate_window_label(settings.label); !valid) return valid;
+const Webview* App::webview(std::string_view label) const {
+  const auto it = webviews_.find(label);
+  return it == webviews_.end() ? nullptr : &it->second;
+}
 
+support::Result<platform::WebViewSpec> App::prepare_webview(const context::WindowSettings& settings) {
+  if (webviews_.contains(settings.label)) {
+    return support::make_error("a webview with label `" + settings.label + "` already exists");
+  }
+
+  // The page URL.
   support::Result<support::Url> page = support::make_error("no page");
   if (const auto* app_page = std::get_if<context::AppPage>(&settings.url)) {
-    auto local_origin =
-        support::Url::parse(windowing_->local_origin("wevra", settings.use_https_scheme));
-    if (!local_origin) return std::move(local_origin).error();
-    page =
-        context::navigation_target(*app_page, context_.configuration.build, local_origin.value());
+    page = context::navigation_target(*app_page, context_.configuration.build,
+                                      parse_local_origin(*windowing_, "wevra"));
   } else if (const auto* external = std::get_if<context::ExternalPage>(&settings.url)) {
     page = external->url;
   } else {
@@ -72,9 +154,11 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   }
   if (!page) return std::move(page).error();
   if (page->scheme() == "data") {
-    return support::make_error(
-        "data URLs are not supported without the `webview-data-url` feature.");
+    return support::make_error("data URLs are not supported without the `webview-data-url` feature.");
   }
+  const std::string window_origin = page->scheme() == "http" || page->scheme() == "https"
+                                        ? page->origin()
+                                        : windowing_->local_origin(page->scheme(), settings.use_https_scheme);
 
   platform::WebViewSpec webview;
   webview.label = settings.label;
@@ -85,10 +169,82 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   webview.devtools = settings.devtools.value_or(false);
   webview.incognito = settings.incognito;
 
-  auto created = windowing_->create_window(window_spec(settings, context_.default_window_icon),
-                                           webview, *this);
+  // The engine keeps its profile in the user's local data folder, under the identifier.
+  webview.data_directory = settings.data_directory;
+  if (!webview.data_directory) {
+    if (auto base = folders_.local_data()) webview.data_directory = *base + "/" + context_.configuration.identifier;
+  }
+  if (webview.data_directory) {
+    std::error_code error;
+    std::filesystem::create_directories(*webview.data_directory, error);
+    if (error) return support::make_error(error.message() + " (" + *webview.data_directory + ")");
+  }
+
+  // Scripts: the `window.ipc` object first, then the page script list.
+  const bool scheme_form = windowing_->local_origin("ipc", false).starts_with("ipc://");
+  const bridge::WebviewScriptInputs inputs{
+      .webview_label = settings.label,
+      .window_label = settings.label,
+      .use_https_scheme = settings.use_https_scheme,
+      .freeze_prototype = context_.configuration.app.security.freeze_prototype,
+      .url_form = scheme_form ? bridge::LocalUrlForm::scheme_at_localhost : bridge::LocalUrlForm::localhost_subdomain,
+      .service_set_scripts = {},
+  };
+  auto scripts = bridge::build_page_script_list(ipc_protocol_script_, inputs);
+  if (!scripts) return std::move(scripts).error();
+  webview.scripts.push_back({std::string(bridge::webview_ipc_object_script()), true});
+  for (auto& script : scripts.value()) webview.scripts.push_back({std::move(script.source), script.main_frame_only});
+
+  // Local schemes: the application's own origin and the bridge.
+  webview.schemes.emplace_back(
+      "wevra", [this, origin = window_origin](std::string_view, platform::SchemeRequest request,
+                                              platform::SchemeResponder responder) {
+        auto url = support::Url::parse(origin);
+        serve_application_scheme(url ? url.value() : support::Url::parse("null://").value(), std::move(request),
+                                 std::move(responder));
+      });
+  webview.schemes.emplace_back("ipc", bridge::IpcSchemeHandler(*acceptance_, [this](std::string_view label) {
+                                 const Webview* found = this->webview(label);
+                                 return found ? found->caller : nullptr;
+                               }));
+  return webview;
+}
+
+void App::serve_application_scheme(const support::Url& window_origin, platform::SchemeRequest request,
+                                   platform::SchemeResponder responder) const {
+  std::string_view uri = request.uri;
+  uri = uri.substr(0, uri.find_first_of("?#"));
+  const std::string local = windowing_->local_origin("wevra", false);
+  const std::string_view path = uri.starts_with(local) && uri.size() > local.size() ? uri.substr(local.size()) : "";
+  const std::string key = asset_key(path);
+  const std::string origin = window_origin.has_host() ? window_origin.origin() : "null";
+  for (const std::string& candidate : {key, key + ".html", key + "/index.html", std::string("index.html")}) {
+    if (auto bytes = context_.assets.get(candidate)) {
+      responder(platform::SchemeResponse{
+          .status = 200,
+          .headers = {{"Access-Control-Allow-Origin", origin}, {"Content-Type", std::string(mime_type_of(candidate))}},
+          .body = std::move(*bytes)});
+      return;
+    }
+  }
+  const std::string text = "asset not found: " + key;
+  responder(platform::SchemeResponse{.status = 500,
+                                     .headers = {{"Access-Control-Allow-Origin", origin}, {"Content-Type", "text/plain"}},
+                                     .body = {text.begin(), text.end()}});
+}
+
+support::Status App::create_window(const context::WindowSettings& settings) {
+  if (auto valid = context::validate_window_label(settings.label); !valid) return valid;
+  auto webview = prepare_webview(settings);
+  if (!webview) return std::move(webview).error();
+  auto created = windowing_->create_window(window_spec(settings, context_.default_window_icon), webview.value(), *this);
   if (!created) return std::move(created).error();
+  platform::NativeWindow* native = created.value().get();
   windows_.insert_or_assign(settings.label, std::move(created).value());
+  auto caller = std::make_shared<ipc::Caller>(ipc::Caller{settings.label, settings.label,
+                                                          std::make_shared<ipc::ResourceTable>(),
+                                                          std::make_shared<ipc::ResourceTable>()});
+  webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
   return support::Unit{};
 }
 
@@ -103,23 +259,23 @@ void App::first_ready() {
   SetupHook hook = std::exchange(setup_hook_, nullptr);
   if (hook) {
     if (auto done = hook(*this); !done) {
-      support::panic("Failed to setup app: error encountered during setup hook: " +
-                     done.error().message);
+      support::panic("Failed to setup app: error encountered during setup hook: " + done.error().message);
     }
   }
 }
 
 void App::window_destroyed(std::string_view label) {
+  std::erase_if(webviews_, [&](const auto& entry) { return entry.second.caller->window_label == label; });
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);
 }
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,
-                             const platform::WindowingFactory& make_windowing) {
+                             const platform::WindowingFactory& make_windowing, const platform::KnownFolders& folders) {
   auto windowing = make_windowing();
   if (!windowing) return std::move(windowing).error();  // the set-up hook is dropped unrun
-  App app(std::move(builder), std::move(context), std::move(windowing).value());
+  App app(std::move(builder), std::move(context), std::move(windowing).value(), folders);
   return app.windowing().run([&app] { app.first_ready(); });
 }
 

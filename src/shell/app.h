@@ -6,17 +6,29 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/ipc_scheme.h"
 #include "context/app_context.h"
+#include "ipc/dispatch.h"
+#include "platform/known_folders.h"
 #include "platform/windowing.h"
 #include "shell/app_builder.h"
+#include "support/thread_pool.h"
 
 namespace orvel::shell {
 
-// The running application: the context, the windowing layer and the windows it created.
+// A web view the shell created, as the command surface sees it.
+struct Webview {
+  std::shared_ptr<ipc::Caller> caller;
+  platform::NativeWindow* window = nullptr;  // owned by the App's window list
+};
+
+// The running application: the context, the windowing layer, the windows it created, and the
+// command surface behind the bridge.
 class App final : public platform::WindowEvents {
  public:
-  App(AppBuilder builder, context::AppContext context,
-      std::unique_ptr<platform::Windowing> windowing);
+  App(AppBuilder builder, context::AppContext context, std::unique_ptr<platform::Windowing> windowing,
+      const platform::KnownFolders& folders);
+  ~App() override;
 
   // The loop's first pass: creates the configured windows, sets up the asset source, runs the
   // set-up hook. A failure is a fatal stop ("Failed to setup app: ...").
@@ -27,6 +39,8 @@ class App final : public platform::WindowEvents {
   [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
   [[nodiscard]] const std::vector<ServiceSet>& service_sets() const { return service_sets_; }
   [[nodiscard]] platform::NativeWindow* window(std::string_view label);
+  [[nodiscard]] const Webview* webview(std::string_view label) const;
+  [[nodiscard]] ipc::Services& services() { return services_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
@@ -34,17 +48,30 @@ class App final : public platform::WindowEvents {
   void window_destroyed(std::string_view label) override;
 
  private:
+  [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(const context::WindowSettings& settings);
+  void serve_application_scheme(const support::Url& window_origin, platform::SchemeRequest request,
+                                platform::SchemeResponder responder) const;
+
   std::string invoke_key_;
   std::vector<ServiceSet> service_sets_;
   SetupHook setup_hook_;
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
+  const platform::KnownFolders& folders_;
+  std::string ipc_protocol_script_;
+  support::ThreadPool pool_;
+  std::shared_ptr<ipc::ResourceTable> app_resources_;
+  ipc::Services services_;
+  std::unique_ptr<ipc::Dispatcher> dispatcher_;
+  std::unique_ptr<bridge::AcceptancePath> acceptance_;
   std::map<std::string, std::unique_ptr<platform::NativeWindow>, std::less<>> windows_;
+  std::map<std::string, Webview, std::less<>> webviews_;
 };
 
 // Runs the application until its event loop ends and returns the loop's exit code. Fails, without
 // running the set-up hook, when the windowing layer cannot be made.
 [[nodiscard]] support::Result<int> run_app(AppBuilder builder, context::AppContext context,
-                                           const platform::WindowingFactory& make_windowing);
+                                           const platform::WindowingFactory& make_windowing,
+                                           const platform::KnownFolders& folders = platform::system_known_folders());
 
 }  // namespace orvel::shell

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "ipc/command.h"
 
 namespace orvel::shell {
 
@@ -8,6 +11,10 @@ namespace orvel::shell {
 // order, which is also their set-up order and the order of their page scripts.
 struct ServiceSet {
   std::string name;
+  ipc::CommandTable commands;
+  // Run in every page after the bridge's own scripts, wrapped in a function of its own.
+  std::optional<std::string> page_script;
+  bool page_script_main_frame_only = true;
 };
 
 }  // namespace orvel::shell

@@ -8,36 +8,12 @@
 #include <exception>
 #include <string>
 
+#include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_webview.h"
 
 namespace orvel::platform::gtk {
 namespace {
-
-class GtkWindowingImpl;
-
-// Calls into the core from GTK signal handlers go through here: an exception may not cross the C
-// frames of GLib, so it is held, the loop ends, and run() rethrows it on the main thread.
-class CallbackGuard {
- public:
-  template <class F>
-  void operator()(F&& f) {
-    if (held_) return;  // after a failure no further event reaches the core
-    try {
-      f();
-    } catch (...) {
-      held_ = std::current_exception();
-      if (loop_) g_main_loop_quit(loop_);
-    }
-  }
-  void set_loop(GMainLoop* loop) { loop_ = loop; }
-  void rethrow_held() {
-    if (held_) std::rethrow_exception(std::exchange(held_, nullptr));
-  }
-
- private:
-  std::exception_ptr held_;
-  GMainLoop* loop_ = nullptr;
-};
 
 class GtkNativeWindow final : public NativeWindow {
  public:
@@ -61,7 +37,11 @@ class GtkNativeWindow final : public NativeWindow {
   }
 
   std::string_view label() const override { return label_; }
-  WebKitWebView* webview() const { return webview_; }
+  void evaluate_script(std::string_view script) override {
+    if (!webview_) return;  // the page is gone: nothing to run it in
+    webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
 
  private:
   static void on_destroy(GtkWidget*, gpointer self_ptr) {
@@ -100,7 +80,9 @@ int logical(double pixels) {
 class GtkWindowingImpl final : public Windowing {
  public:
   explicit GtkWindowingImpl(GtkOptions options)
-      : options_(options), loop_(g_main_loop_new(nullptr, FALSE)) {
+      : options_(options),
+        loop_(g_main_loop_new(nullptr, FALSE)),
+        webviews_(guard_, [this](std::function<void()> task) { post(std::move(task)); }) {
     guard_.set_loop(loop_);
   }
   GtkWindowingImpl(const GtkWindowingImpl&) = delete;
@@ -123,6 +105,23 @@ class GtkWindowingImpl final : public Windowing {
   void exit(int code) override {
     exit_code_ = code;
     g_main_loop_quit(loop_);
+  }
+
+  void post(std::function<void()> task) override {
+    // Idle sources of one priority run in the order they were added.
+    struct Posted {
+      GtkWindowingImpl* self;
+      std::function<void()> task;
+    };
+    auto posted = std::make_unique<Posted>(Posted{this, std::move(task)});
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Posted*>(data);
+          p->self->guard_(p->task);
+          return G_SOURCE_REMOVE;
+        },
+        posted.release(), [](gpointer data) { std::unique_ptr<Posted>(static_cast<Posted*>(data)); });
   }
 
   support::Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
@@ -168,15 +167,15 @@ class GtkWindowingImpl final : public Windowing {
     if (spec.x && spec.y) gtk_window_move(win, logical(*spec.x), logical(*spec.y));
     if (auto icon = make_icon(spec.icon)) gtk_window_set_icon(win, icon.get());
 
-    auto* webview = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    WebKitSettings* settings = webkit_web_view_get_settings(webview);
-    webkit_settings_set_enable_javascript(settings, !web.javascript_disabled);
-    webkit_settings_set_enable_developer_extras(settings, web.devtools);
-    if (web.user_agent) webkit_settings_set_user_agent(settings, web.user_agent->c_str());
+    auto created = webviews_.create(web);
+    if (!created) {
+      gtk_widget_destroy(window);
+      return std::move(created).error();
+    }
+    WebKitWebView* webview = created.value();
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
 
     auto native = std::make_unique<GtkNativeWindow>(spec.label, window, webview, guard_, events);
-    webkit_web_view_load_uri(webview, web.url.c_str());
     if (spec.maximized) gtk_window_maximize(win);
     if (spec.fullscreen) gtk_window_fullscreen(win);
     if (spec.visible) {
@@ -204,8 +203,9 @@ class GtkWindowingImpl final : public Windowing {
   }
 
   GtkOptions options_;
-  GMainLoop* loop_;
   CallbackGuard guard_;
+  GMainLoop* loop_;
+  WebviewFactory webviews_;
   std::function<void()> ready_;
   int exit_code_ = 0;
 };

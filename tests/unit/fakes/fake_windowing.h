@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class FakeWindowing final : public platform::Windowing {
    public:
     explicit Window(std::string label) : label_(std::move(label)) {}
     std::string_view label() const override { return label_; }
+    void evaluate_script(std::string_view script) override { scripts.emplace_back(script); }
+    std::vector<std::string> scripts;
 
    private:
     std::string label_;
@@ -37,6 +40,19 @@ class FakeWindowing final : public platform::Windowing {
   }
   void exit(int code) override {
     if (!exit_code) exit_code = code;
+  }
+  // Tasks wait until the test runs them, as the main loop would.
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(posted_mutex);
+    posted.push_back(std::move(task));
+  }
+  void run_posted() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(posted_mutex);
+      tasks.swap(posted);
+    }
+    for (auto& task : tasks) task();
   }
   support::Result<std::unique_ptr<platform::NativeWindow>> create_window(
       const platform::WindowSpec& window, const platform::WebViewSpec& webview,
@@ -54,6 +70,8 @@ class FakeWindowing final : public platform::Windowing {
   void close(const std::string& label) { events_.at(label)->window_destroyed(label); }
 
   std::vector<Created> created;
+  std::mutex posted_mutex;
+  std::vector<std::function<void()>> posted;
   std::optional<std::string> fail_create;
   std::optional<int> exit_code;
   std::function<void(FakeWindowing&)> while_running;

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "acl/permission.h"
+#include "support/result.h"
+#include "support/url.h"
+#include "support/url_pattern.h"
+#include "support/wildcard.h"
+
+namespace orvel::acl {
+
+// Which requests a grant covers: the application's own pages, or remote pages whose URL matches.
+struct LocalOrigin {};
+struct RemoteOrigin {
+  std::string pattern_text;
+  support::UrlPattern pattern;
+};
+using ExecutionOrigin = std::variant<LocalOrigin, RemoteOrigin>;
+
+// One condition under which a command may be called.
+struct CommandGrant {
+  ExecutionOrigin origin;
+  std::vector<support::WildcardPattern> window_patterns;
+  std::vector<support::WildcardPattern> webview_patterns;
+  std::optional<std::uint64_t> scope_id;
+};
+
+// Scope entries in force for one set or one grant. Never absent: two empty lists are a value.
+struct GrantedScope {
+  std::vector<ScopeValue> allow;
+  std::vector<ScopeValue> deny;
+};
+
+// The capability of the main window, resolved against the permission data.
+struct ResolvedAccess {
+  OrderedMap<std::vector<CommandGrant>> allowed_commands;
+  OrderedMap<std::vector<CommandGrant>> denied_commands;
+  std::map<std::uint64_t, GrantedScope> command_scopes;
+  OrderedMap<GrantedScope> global_scopes;
+  bool app_commands_checked = false;
+};
+
+// A call as the grants see it.
+struct CallSite {
+  std::string_view window_label;
+  std::string_view webview_label;
+  bool local = false;
+  const support::Url* url = nullptr;  // the request URL of a remote call
+};
+
+// A scope converted into a set's own entry type.
+template <class Entry>
+struct TypedScope {
+  std::vector<Entry> allow;
+  std::vector<Entry> deny;
+};
+
+// The global-scope key of the application's own commands.
+inline constexpr std::string_view kAppAclKey = "__app-acl__";
+
+// Decides every command call and hands the sets their scopes. Built once, read-only afterwards but
+// for its caches of converted scopes.
+class AccessAuthority {
+ public:
+  AccessAuthority(ManifestMap manifests, ResolvedAccess access);
+  AccessAuthority(AccessAuthority&& other) noexcept;
+  AccessAuthority& operator=(AccessAuthority&&) = delete;
+  AccessAuthority(const AccessAuthority&) = delete;
+
+  // The grants that cover the call, in order; nullopt when none does (or a denial matches).
+  [[nodiscard]] std::optional<std::vector<const CommandGrant*>> match_grants(std::string_view command_key,
+                                                                           const CallSite& call) const;
+  [[nodiscard]] bool app_commands_checked() const { return access_.app_commands_checked; }
+
+  // The global scope of `set_name` in `Entry` form, converted once per entry type and then reused.
+  // `convert` turns one scope value (as JSON) into an Entry or fails with the converter's message;
+  // a failure is "error deserializing scope: {}".
+  template <class Entry>
+  [[nodiscard]] support::Result<std::shared_ptr<const TypedScope<Entry>>> global_scope(
+      std::string_view set_name, const std::function<support::Result<Entry>(const nlohmann::json&)>& convert) const {
+    std::lock_guard lock(cache_mutex_);
+    const std::type_index type(typeid(Entry));
+    if (const auto cached = global_cache_.find(type); cached != global_cache_.end()) {
+      return std::any_cast<std::shared_ptr<const TypedScope<Entry>>>(cached->second);
+    }
+    const GrantedScope* scope = find_global_scope(set_name);
+    auto typed = std::make_shared<TypedScope<Entry>>();
+    if (scope) {
+      for (const auto* side : {&scope->allow, &scope->deny}) {
+        auto& out = side == &scope->allow ? typed->allow : typed->deny;
+        for (const ScopeValue& value : *side) {
+          auto entry = convert(nlohmann::json(value));
+          if (!entry) return support::make_error("error deserializing scope: " + entry.error().message);
+          out.push_back(std::move(entry).value());
+        }
+      }
+    }
+    std::shared_ptr<const TypedScope<Entry>> result = std::move(typed);
+    global_cache_.emplace(type, result);
+    return result;
+  }
+
+  [[nodiscard]] const ManifestMap& manifests() const { return manifests_; }
+  [[nodiscard]] const ResolvedAccess& resolved() const { return access_; }
+  [[nodiscard]] const GrantedScope* find_global_scope(std::string_view set_name) const;
+
+ private:
+  ManifestMap manifests_;
+  ResolvedAccess access_;
+  mutable std::mutex cache_mutex_;
+  mutable std::map<std::type_index, std::any> global_cache_;
+};
+
+// The main window's capability in resolved form, for the front end at `frontend_host`: the 111
+// command keys with one local and three remote grants each (twice for the two keys that two
+// granted permissions reach), and the global scopes of "fs" and "opener". A pattern that does not
+// compile is an error.
+[[nodiscard]] support::Result<ResolvedAccess> main_window_access(std::string_view frontend_host);
+
+}  // namespace orvel::acl

@@ -1,0 +1,269 @@
+#include "bridge/ipc_scheme.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/process.h"
+#include "support/strict_json.h"
+#include "support/utf8.h"
+#include "support/url.h"
+
+namespace orvel::bridge {
+namespace {
+
+using platform::SchemeRequest;
+using platform::SchemeResponse;
+
+constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view kJson = "application/json";
+
+std::string to_lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return out;
+}
+
+// Every byte in 0x20-0x7E, or a tab; the empty value too.
+bool visible_text(std::string_view value) {
+  return std::all_of(value.begin(), value.end(),
+                     [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+}
+
+const std::string* first_header(const SchemeRequest& request, std::string_view name) {
+  for (const auto& [key, value] : request.headers) {
+    if (to_lower(key) == to_lower(name)) return &value;
+  }
+  return nullptr;
+}
+
+bool is_token_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char); }
+
+struct MediaType {
+  std::string essence;  // "type/subtype", lower case
+  std::string parameters;  // as written after the first ';', trimmed; empty when none
+  [[nodiscard]] std::string text() const { return parameters.empty() ? essence : essence + "; " + parameters; }
+};
+
+// type "/" subtype *( ";" name "=" ( token / quoted-string ) )
+std::optional<MediaType> parse_media_type(std::string_view text) {
+  text = trim(text);
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view type = text.substr(0, slash);
+  std::string_view rest = text.substr(slash + 1);
+  const auto semicolon = rest.find(';');
+  const std::string_view subtype = trim(rest.substr(0, semicolon));
+  if (!is_token(type) || !is_token(subtype)) return std::nullopt;
+  MediaType media{to_lower(type) + "/" + to_lower(subtype), {}};
+  if (semicolon == std::string_view::npos) return media;
+  std::string_view parameters = trim(rest.substr(semicolon + 1));
+  std::string_view scan = parameters;
+  while (!scan.empty()) {
+    const auto next = scan.find(';');
+    const std::string_view parameter = trim(scan.substr(0, next));
+    const auto equals = parameter.find('=');
+    if (equals == std::string_view::npos || !is_token(parameter.substr(0, equals))) return std::nullopt;
+    const std::string_view value = parameter.substr(equals + 1);
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (!quoted && !is_token(value)) return std::nullopt;
+    if (next == std::string_view::npos) break;
+    scan = scan.substr(next + 1);
+  }
+  media.parameters = std::string(parameters);
+  return media;
+}
+
+// Decimal, at most one leading '+', within 32 bits; leading zeros allowed.
+std::optional<std::uint32_t> parse_identifier(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The path of the request URI, without its first character, percent-decoded, as UTF-8.
+std::string command_name(std::string_view uri) {
+  std::string_view path = "/";
+  if (const auto scheme_end = uri.find("://"); scheme_end != std::string_view::npos) {
+    const std::string_view after = uri.substr(scheme_end + 3);
+    if (const auto slash = after.find('/'); slash != std::string_view::npos) {
+      path = after.substr(slash);
+      path = path.substr(0, path.find_first_of("?#"));
+    }
+  }
+  if (path.empty()) path = "/";
+  return support::to_valid_utf8(support::percent_decode(path.substr(1)));
+}
+
+support::Result<std::uint32_t> identifier_header(const SchemeRequest& request, std::string_view header,
+                                                 std::string_view what) {
+  const std::string* value = first_header(request, header);
+  if (!value) return support::make_error("missing " + std::string(header) + " header");
+  if (!visible_text(*value)) return support::make_error(std::string(what) + " header value must be a string");
+  const auto number = parse_identifier(*value);
+  if (!number) return support::make_error(std::string(what) + " header value must be a numeric string");
+  return *number;
+}
+
+SchemeResponse text_response(int status, std::string_view text) {
+  return with_cors(SchemeResponse{
+      .status = status, .headers = {{"Content-Type", "text/plain"}}, .body = {text.begin(), text.end()}});
+}
+
+// Shows what arrived without letting it break the line.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) out += (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '?';
+  return out;
+}
+
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;  // no early exit: the time taken does not tell where a guess went wrong
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+}  // namespace
+
+support::Result<ipc::CommandRequest> read_command_request(const SchemeRequest& request) {
+  std::string command = command_name(request.uri);
+
+  MediaType media{std::string(kOctetStream), {}};
+  if (const std::string* type = first_header(request, "Content-Type"); type && visible_text(*type)) {
+    auto parsed = parse_media_type(*type);
+    if (!parsed) return support::make_error("unknown content type");
+    media = std::move(*parsed);
+  }
+
+  const std::string* key = first_header(request, "Wevra-Invoke-Key");
+  if (!key) return support::make_error("missing Wevra-Invoke-Key header");
+  if (!visible_text(*key)) return support::make_error("Wevra invoke key header value must be a string");
+
+  const std::string* origin = first_header(request, "Origin");
+  if (!origin) return support::make_error("missing Origin header");
+  if (!visible_text(*origin)) return support::make_error("Origin header value must be a string");
+  auto origin_url = support::Url::parse(*origin);
+  if (!origin_url) return support::make_error("Origin header is not a valid URL");
+
+  auto callback = identifier_header(request, "Wevra-Callback", "Wevra callback");
+  if (!callback) return std::move(callback).error();
+  auto error = identifier_header(request, "Wevra-Error", "Wevra error");
+  if (!error) return std::move(error).error();
+
+  ipc::Payload body;
+  const bool plain = media.parameters.empty();
+  if (plain && media.essence == kOctetStream) {
+    body = ipc::Bytes(request.body);
+  } else if (plain && media.essence == kJson) {
+    if (request.body.empty()) {
+      body = nlohmann::json::object();
+    } else {
+      const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+      auto parsed = support::parse_json(text);  // nests at most kJsonBodyDepthLimit deep
+      if (!parsed) return std::move(parsed).error();
+      body = std::move(parsed).value();
+    }
+  } else {
+    return support::make_error("content type " + media.text() + " is not implemented");
+  }
+
+  ipc::Headers headers;
+  for (const auto& [name, value] : request.headers) headers.add(name, value);
+  return ipc::CommandRequest{.command = std::move(command),
+                             .callback = callback.value(),
+                             .error = error.value(),
+                             .origin = std::move(origin_url).value(),
+                             .body = std::move(body),
+                             .headers = std::move(headers),
+                             .invoke_key = *key};
+}
+
+SchemeResponse answer_response(const ipc::CommandAnswer& answer) {
+  SchemeResponse response;
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer)) {
+    response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "ok"}};
+    response.body.assign(json->text.begin(), json->text.end());
+  } else if (const auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
+    response.headers = {{"Content-Type", std::string(kOctetStream)}, {"Wevra-Response", "ok"}};
+    response.body = bytes->bytes;
+  } else {
+    const std::string text = std::get<ipc::FailureAnswer>(answer).value.dump();
+    response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "error"}};
+    response.body.assign(text.begin(), text.end());
+  }
+  return with_cors(std::move(response));
+}
+
+SchemeResponse with_cors(SchemeResponse response) {
+  std::erase_if(response.headers, [](const auto& header) {
+    const std::string name = to_lower(header.first);
+    return name == "access-control-allow-origin" || name == "access-control-expose-headers";
+  });
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.headers.emplace_back("Access-Control-Expose-Headers", "Wevra-Response");
+  return response;
+}
+
+AcceptancePath::AcceptancePath(std::string invoke_key, ExecuteCommand execute)
+    : invoke_key_(std::move(invoke_key)), execute_(std::move(execute)) {}
+
+void AcceptancePath::accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
+                            ipc::Responder responder) const {
+  if (!same_key(request.invoke_key, invoke_key_)) {
+    // The process's key is a secret: the line names only what arrived.
+    (void)platform::write_stderr("__WEVRA_INVOKE_KEY__ expected <hidden> but received " +
+                                 printable(request.invoke_key) + "\n");
+    return;  // the responder is dropped unanswered
+  }
+  execute_(std::move(caller), std::move(request), std::move(responder));
+}
+
+IpcSchemeHandler::IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller)
+    : acceptance_(acceptance), find_caller_(std::move(find_caller)) {}
+
+void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest request,
+                                  platform::SchemeResponder responder) const {
+  if (request.method == "OPTIONS") {
+    SchemeResponse preflight;
+    preflight.headers = {{"Access-Control-Allow-Headers", "*"}};
+    responder(with_cors(std::move(preflight)));
+    return;
+  }
+  if (request.method != "POST") {
+    responder(text_response(405, "only POST and OPTIONS are allowed"));
+    return;
+  }
+  auto caller = find_caller_(webview_label);
+  if (!caller) {
+    responder(text_response(500, "failed to acquire webview reference"));
+    return;
+  }
+  auto call = read_command_request(request);
+  if (!call) {
+    responder(text_response(500, call.error().message));
+    return;
+  }
+  ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) {
+    responder(answer_response(outcome));
+  });
+  acceptance_.accept(std::move(caller), std::move(call).value(), std::move(answer));
+}
+
+}  // namespace orvel::bridge

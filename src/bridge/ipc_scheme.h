@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ipc/command.h"
+#include "ipc/command_request.h"
+#include "platform/windowing.h"
+#include "support/result.h"
+
+// The local bridge scheme: every command call of the page is one POST request to it, and the
+// command's answer is that request's response.
+namespace orvel::bridge {
+
+// Arrays and objects in a JSON body nest at most this deep.
+inline constexpr std::size_t kJsonBodyDepthLimit = 127;
+
+// Reads a bridge request into a command call, or gives the failure text that is answered with
+// status 500. Headers are read in a fixed order, so the first problem is the one reported.
+[[nodiscard]] support::Result<ipc::CommandRequest> read_command_request(const platform::SchemeRequest& request);
+
+// The HTTP form of a command's answer: status 200 with "Wevra-Response" "ok" or "error".
+[[nodiscard]] platform::SchemeResponse answer_response(const ipc::CommandAnswer& answer);
+
+// Adds the cross-origin headers that every response of the scheme carries.
+[[nodiscard]] platform::SchemeResponse with_cors(platform::SchemeResponse response);
+
+// Where accepted calls go: (caller, request, responder). The invoke key has matched.
+using ExecuteCommand = std::function<void(std::shared_ptr<ipc::Caller>, ipc::CommandRequest, ipc::Responder)>;
+// Finds the calling web view by label; nullptr when it is not (or no longer) known.
+using FindCaller = std::function<std::shared_ptr<ipc::Caller>(std::string_view)>;
+
+// Compares the invoke key first and passes only matching calls on. A call with a wrong key gets no
+// answer at all, and standard error gets one line that does not show the process's key.
+class AcceptancePath {
+ public:
+  AcceptancePath(std::string invoke_key, ExecuteCommand execute);
+  void accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request, ipc::Responder responder) const;
+
+ private:
+  std::string invoke_key_;
+  ExecuteCommand execute_;
+};
+
+// Serves the "ipc" scheme of every web view.
+class IpcSchemeHandler {
+ public:
+  IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller);
+  void operator()(std::string_view webview_label, platform::SchemeRequest request,
+                  platform::SchemeResponder responder) const;
+
+ private:
+  const AcceptancePath& acceptance_;
+  FindCaller find_caller_;
+};
+
+}  // namespace orvel::bridge

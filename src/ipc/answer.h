@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvel::ipc {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Success with a JSON text (written by the command surface, sent as it stands).
+struct JsonAnswer {
+  std::string text;
+  friend bool operator==(const JsonAnswer&, const JsonAnswer&) = default;
+};
+// Success with raw bytes.
+struct BytesAnswer {
+  Bytes bytes;
+  friend bool operator==(const BytesAnswer&, const BytesAnswer&) = default;
+};
+// A refusal or failure: a JSON value, in this system always a string with the message.
+struct FailureAnswer {
+  nlohmann::json value;
+  friend bool operator==(const FailureAnswer&, const FailureAnswer&) = default;
+};
+
+// The one outcome of one command call.
+using CommandAnswer = std::variant<JsonAnswer, BytesAnswer, FailureAnswer>;
+
+[[nodiscard]] inline CommandAnswer answer_json(const nlohmann::json& value) {
+  return JsonAnswer{value.dump()};
+}
+[[nodiscard]] inline CommandAnswer answer_failure(std::string message) {
+  return FailureAnswer{nlohmann::json(std::move(message))};
+}
+
+// The one-shot receiver of a call's answer. Calling it consumes it. May be called on any thread.
+// Dropped unanswered, it sends nothing (the bridge's rule for a call it must not answer), unless it
+// was made with a drop answer: a command's responder answers that failure, so that every call that
+// reaches a command gets exactly one answer.
+class Responder {
+ public:
+  using Deliver = std::function<void(CommandAnswer)>;
+
+  Responder() = default;
+  explicit Responder(Deliver deliver, std::string drop_failure = {})
+      : deliver_(std::move(deliver)), drop_failure_(std::move(drop_failure)) {}
+  Responder(Responder&& other) noexcept
+      : deliver_(std::exchange(other.deliver_, nullptr)), drop_failure_(std::move(other.drop_failure_)) {}
+  Responder& operator=(Responder&& other) noexcept {
+    if (this != &other) {
+      drop();
+      deliver_ = std::exchange(other.deliver_, nullptr);
+      drop_failure_ = std::move(other.drop_failure_);
+    }
+    return *this;
+  }
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder() { drop(); }
+
+  [[nodiscard]] bool pending() const { return static_cast<bool>(deliver_); }
+  void respond(CommandAnswer answer) {
+    if (auto deliver = std::exchange(deliver_, nullptr)) deliver(std::move(answer));
+  }
+
+ private:
+  void drop() noexcept {
+    if (!deliver_ || drop_failure_.empty()) return;
+    try {
+      respond(FailureAnswer{nlohmann::json(drop_failure_)});
+    } catch (...) {
+      // Nothing can be answered any more.
+    }
+  }
+
+  Deliver deliver_;
+  std::string drop_failure_;
+};
+
+}  // namespace orvel::ipc

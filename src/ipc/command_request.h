@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/answer.h"
+#include "support/url.h"
+
+namespace orvel::ipc {
+
+// The arguments of a call: a JSON value, or the raw bytes of the request body.
+using Payload = std::variant<nlohmann::json, Bytes>;
+
+// Request headers: names compared without regard to letter case, several values per name possible,
+// kept in arrival order.
+class Headers {
+ public:
+  void add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+  // The first value of `name`, or nullptr.
+  [[nodiscard]] const std::string* first(std::string_view name) const;
+  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// One call as it enters the acceptance path.
+struct CommandRequest {
+  std::string command;  // the command key as sent, e.g. "plugin:fs|read_text_file"
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  support::Url origin;
+  Payload body;
+  Headers headers;
+  std::string invoke_key;
+};
+
+}  // namespace orvel::ipc

@@ -1,0 +1,87 @@
+#include "ipc/dispatch.h"
+
+namespace orvel::ipc {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+struct SplitKey {
+  std::string set;
+  std::string command;
+};
+
+// "plugin:<set>|<command>[|ignored]".
+SplitKey split_plugin_key(std::string_view key) {
+  std::string_view rest = key.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return {std::string(rest), {}};
+  std::string_view command = rest.substr(bar + 1);
+  command = command.substr(0, command.find('|'));
+  return {std::string(rest.substr(0, bar)), std::string(command)};
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(OriginClassifier origins, AccessCheck access, std::vector<RegisteredSet> sets,
+                       const Services& services, support::ThreadPool& pool)
+    : origins_(std::move(origins)),
+      access_(std::move(access)),
+      sets_(std::move(sets)),
+      services_(services),
+      pool_(pool) {}
+
+void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
+                         Responder responder) const {
+  const std::string& key = request.command;
+  const CallOrigin origin = origins_.classify(request.origin);
+  const AccessDecision decision = access_(key, caller->window_label, caller->webview_label, origin);
+  const bool is_plugin = key.starts_with(kPluginPrefix);
+
+  const bool passes = (!is_plugin && origin.local && !decision.app_commands_checked) ||
+                      key == kChannelFetchCommand || decision.granted;
+  if (!passes) {
+    responder.respond(answer_failure("Command " + key + " not allowed by ACL"));
+    return;
+  }
+  if (!is_plugin) {
+    // The application registers no command of its own.
+    responder.respond(answer_failure("Command " + key + " not found"));
+    return;
+  }
+
+  auto [set_name, command_name] = split_plugin_key(key);
+  const RegisteredSet* set = nullptr;
+  for (const auto& candidate : sets_) {
+    if (candidate.name == set_name) {
+      set = &candidate;
+      break;
+    }
+  }
+  if (!set) {
+    responder.respond(answer_failure("plugin " + set_name + " not found"));
+    return;
+  }
+  const auto found = set->commands.find(command_name);
+  if (found == set->commands.end()) {
+    responder.respond(answer_failure("Command " + command_name + " not found"));
+    return;
+  }
+
+  const Command& command = found->second;
+  // From here the call belongs to the command: a dropped responder still answers.
+  Responder guarded(
+      [inner = std::make_shared<Responder>(std::move(responder))](CommandAnswer answer) {
+        inner->respond(std::move(answer));
+      },
+      "command " + command_name + " ended without an answer");
+  auto context = std::make_shared<CommandContext>(command_name, set_name, std::move(request.body),
+                                                  std::move(request.headers), std::move(caller),
+                                                  services_, std::move(guarded));
+  if (command.execution == Execution::sync) {
+    run_command(command, *context);
+    return;
+  }
+  pool_.post([&command, context] { run_command(command, *context); });
+}
+
+}  // namespace orvel::ipc

@@ -1,0 +1,207 @@
+#include "platform/gtk/gtk_webview.h"
+
+#include <libsoup/soup.h>
+
+#include <string_view>
+#include <vector>
+
+namespace orvel::platform::gtk {
+
+struct WebviewFactory::Registered {
+  std::string label;
+  std::map<std::string, SchemeHandler, std::less<>> schemes;
+};
+
+namespace {
+
+constexpr std::string_view kCacheSubfolder = "cache";
+
+// Header values with anything but visible ASCII and tabs are left out, as the engine would refuse
+// them anyway.
+bool visible_text(std::string_view value) {
+  for (const unsigned char c : value) {
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
+  SchemeRequest out;
+  out.uri = webkit_uri_scheme_request_get_uri(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  out.method = method ? method : "GET";
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+          static_cast<SchemeRequest*>(data)->headers.emplace_back(name, value);
+        },
+        &out);
+  }
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    auto owned = GObjectPtr<GInputStream>::adopt(body);
+    std::uint8_t chunk[65536];
+    while (true) {
+      GError* error = nullptr;
+      const gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, &error);
+      if (n < 0) {
+        g_clear_error(&error);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      out.body.insert(out.body.end(), chunk, chunk + n);
+    }
+  }
+  return out;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+  const std::size_t size = response.body.size();
+  GBytes* bytes = g_bytes_new(response.body.data(), size);
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  const char* phrase = soup_status_get_phrase(static_cast<guint>(response.status));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
+                                        phrase ? phrase : "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    if (!visible_text(value)) continue;
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
+    }
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+}  // namespace
+
+WebviewFactory::WebviewFactory(CallbackGuard& guard, MainPoster post)
+    : guard_(guard), post_(std::move(post)) {}
+
+WebviewFactory::~WebviewFactory() {
+  for (auto& [view, registered] : webviews_) {
+    g_object_weak_unref(G_OBJECT(view), &WebviewFactory::on_webview_destroyed, this);
+  }
+}
+
+WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
+  const std::string key = spec.incognito ? std::string("\x01incognito") : spec.data_directory.value_or("");
+  auto& [context, registered] = contexts_[key];
+  if (!context) {
+    GObjectPtr<WebKitWebsiteDataManager> manager;
+    if (spec.incognito) {
+      manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    } else if (spec.data_directory) {
+      const std::string cache = *spec.data_directory + "/" + std::string(kCacheSubfolder);
+      manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+          "base-data-directory", spec.data_directory->c_str(), "base-cache-directory", cache.c_str(),
+          nullptr));
+    }
+    context = GObjectPtr<WebKitWebContext>::adopt(
+        manager ? webkit_web_context_new_with_website_data_manager(manager.get())
+                : webkit_web_context_new());
+  }
+  // Each scheme once per context. The local schemes are secure (an HTTPS page may call them) and
+  // CORS-enabled (the page's fetch is cross-origin).
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  for (const auto& [name, handler] : spec.schemes) {
+    if (!registered.insert(name).second) continue;
+    webkit_web_context_register_uri_scheme(context.get(), name.c_str(), &WebviewFactory::on_scheme_request,
+                                           this, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+  }
+  return context.get();
+}
+
+support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) {
+  WebKitWebContext* context = context_for(spec);
+  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const auto& script : spec.scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.source.c_str(),
+        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), user_script);
+    webkit_user_script_unref(user_script);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content.get(), nullptr));
+  if (!view) return support::make_error("failed to create webview: the engine refused");
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(settings, !spec.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, spec.devtools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Media may start without a user gesture, as the product's web view allows.
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+
+  // Nothing opens a new window: such requests are dropped (links meant for one are handed to the
+  // system by the page scripts).
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
+
+  auto registered = std::make_unique<Registered>();
+  registered->label = spec.label;
+  for (const auto& [name, handler] : spec.schemes) registered->schemes.emplace(name, handler);
+  webviews_.emplace(view, std::move(registered));
+  g_object_weak_ref(G_OBJECT(view), &WebviewFactory::on_webview_destroyed, this);
+
+  webkit_web_view_load_uri(view, spec.url.c_str());
+  return view;
+}
+
+void WebviewFactory::on_webview_destroyed(gpointer self, GObject* webview) {
+  static_cast<WebviewFactory*>(self)->webviews_.erase(reinterpret_cast<WebKitWebView*>(webview));
+}
+
+void WebviewFactory::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<WebviewFactory*>(self)->serve(request);
+}
+
+void WebviewFactory::serve(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const auto found = webviews_.find(view);
+  const char* scheme = webkit_uri_scheme_request_get_scheme(request);
+  const Registered* registered = found == webviews_.end() ? nullptr : found->second.get();
+  const auto handler = registered ? registered->schemes.find(scheme) : decltype(registered->schemes.end()){};
+  if (!registered || handler == registered->schemes.end()) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this scheme");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto converted = read_request(request);
+  if (!converted) {
+    finish(request, SchemeResponse{.status = 400, .headers = {}, .body = {}});
+    return;
+  }
+  // The responder may run on any thread; the response is finished on the main thread.
+  auto pending = GObjectPtr<WebKitURISchemeRequest>::share(request);
+  SchemeResponder responder = [pending, post = post_](SchemeResponse response) {
+    post([pending, response = std::move(response)]() mutable { finish(pending.get(), std::move(response)); });
+  };
+  const std::string label = registered->label;
+  const SchemeHandler& serve_scheme = handler->second;
+  guard_([&] { serve_scheme(label, std::move(*converted), std::move(responder)); });
+}
+
+}  // namespace orvel::platform::gtk

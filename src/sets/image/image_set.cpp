@@ -1,0 +1,66 @@
+#include "sets/image/image_set.h"
+
+#include <memory>
+
+namespace orvel::sets::image {
+namespace {
+
+std::shared_ptr<Image> image_of(ipc::CommandContext& call) {
+  const auto rid = call.args().required<std::uint32_t>("rid");
+  if (!call.caller().resources) throw ipc::CommandFailure(ipc::ResourceTable::invalid_id_message(rid));
+  auto image = call.caller().resources->get<Image>(rid, ipc::ResourceKind::image);
+  if (!image) throw ipc::CommandFailure(image.error().message);
+  return std::move(image).value();
+}
+
+// A byte of "rgba": a whole number from 0 to 255.
+struct RgbaByte {
+  std::uint8_t value;
+  static support::Result<RgbaByte> from_argument(const nlohmann::json& json) {
+    if (json.is_number_unsigned() || json.is_number_integer()) {
+      const auto v = json.get<std::int64_t>();
+      if (v >= 0 && v <= 255) return RgbaByte{static_cast<std::uint8_t>(v)};
+      return support::make_error("invalid value: integer `" + json.dump() + "`, expected u8");
+    }
+    return support::make_error(ipc::invalid_type(json, "u8"));
+  }
+};
+
+// The fixed failure of an image decoder this build does not carry.
+std::string unsupported(std::string_view command) {
+  return std::string(command) +
+         " is only supported if the `image-ico` or `image-png` image features are enabled, and neither is enabled "
+         "in this build";
+}
+
+}  // namespace
+
+shell::ServiceSet image_set() {
+  shell::ServiceSet set{.name = "image", .commands = {}};
+  set.commands["new"] = {ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
+                           const auto bytes = call.args().required<std::vector<RgbaByte>>("rgba");
+                           auto image = std::make_shared<Image>();
+                           image->width = call.args().required<std::uint32_t>("width");
+                           image->height = call.args().required<std::uint32_t>("height");
+                           image->rgba.reserve(bytes.size());
+                           for (const auto& b : bytes) image->rgba.push_back(b.value);
+                           if (!call.caller().resources) throw ipc::CommandFailure("no resource table");
+                           return ipc::answer_json(call.caller().resources->add(image, ipc::ResourceKind::image));
+                         }};
+  set.commands["rgba"] = {ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
+                            return ipc::answer_json(image_of(call)->rgba);
+                          }};
+  set.commands["size"] = {ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
+                            const auto image = image_of(call);
+                            return ipc::answer_json({{"width", image->width}, {"height", image->height}});
+                          }};
+  set.commands["from_bytes"] = {ipc::Execution::sync, [](ipc::CommandContext&) -> std::optional<ipc::CommandAnswer> {
+                                  return ipc::answer_failure(unsupported("from_bytes"));
+                                }};
+  set.commands["from_path"] = {ipc::Execution::sync, [](ipc::CommandContext&) -> std::optional<ipc::CommandAnswer> {
+                                 return ipc::answer_failure(unsupported("from_path"));
+                               }};
+  return set;
+}
+
+}  // namespace orvel::sets::image

@@ -1,0 +1,81 @@
+#include "sets/path/path_set.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sets/path/base_directory.h"
+#include "support/windows_path.h"
+
+namespace orvel::sets::path {
+namespace {
+
+namespace winpath = support::winpath;
+
+using Answer = std::optional<ipc::CommandAnswer>;
+
+// A path operation's result as the command's answer: the text, or its failure text.
+Answer text_answer(support::Result<std::string> result) {
+  if (!result) return ipc::answer_failure(std::move(result).error().message);
+  return ipc::answer_json(result.value());
+}
+
+ipc::Command sync(ipc::CommandHandler handler) {
+  return {ipc::Execution::sync, std::move(handler)};
+}
+
+const BaseDirectories& resolver(const ipc::CommandContext& call) {
+  return call.services().get<const BaseDirectories>();
+}
+
+std::string constants_script() {
+  const nlohmann::json constants = {{"sep", "\\"}, {"delimiter", ";"}};
+  return "Object.defineProperty(window.__WEVRA_INTERNALS__.plugins, 'path', { value: " +
+         constants.dump() + " })";
+}
+
+}  // namespace
+
+shell::ServiceSet path_set() {
+  shell::ServiceSet set{.name = "path", .commands = {}, .page_script = constants_script()};
+  auto& commands = set.commands;
+  commands["resolve_directory"] = sync([](ipc::CommandContext& call) -> Answer {
+    const auto directory = call.args().required<BaseDirectory>("directory");
+    const auto path = call.args().optional<std::string>("path");
+    auto resolved = resolver(call).resolve(directory, path);
+    if (!resolved) return text_answer(std::move(resolved));
+    return ipc::answer_json(winpath::strip_verbatim_prefix(resolved.value()));
+  });
+  commands["resolve"] = sync([](ipc::CommandContext& call) -> Answer {
+    const auto paths = call.args().required<std::vector<std::string>>("paths");
+    const auto current = resolver(call).current_directory();
+    if (!current) return ipc::answer_failure(current.error().message);
+    return text_answer(winpath::resolve(paths, current.value()));
+  });
+  commands["normalize"] = sync([](ipc::CommandContext& call) -> Answer {
+    return text_answer(winpath::normalize(call.args().required<std::string>("path")));
+  });
+  commands["join"] = sync([](ipc::CommandContext& call) -> Answer {
+    return text_answer(winpath::join(call.args().required<std::vector<std::string>>("paths")));
+  });
+  commands["dirname"] = sync([](ipc::CommandContext& call) -> Answer {
+    return text_answer(winpath::dirname(call.args().required<std::string>("path")));
+  });
+  commands["extname"] = sync([](ipc::CommandContext& call) -> Answer {
+    return text_answer(winpath::extname(call.args().required<std::string>("path")));
+  });
+  commands["basename"] = sync([](ipc::CommandContext& call) -> Answer {
+    const auto path = call.args().required<std::string>("path");
+    const auto ext = call.args().optional<std::string>("ext");
+    return text_answer(winpath::basename(path, ext));
+  });
+  commands["is_absolute"] = sync([](ipc::CommandContext& call) -> Answer {
+    return ipc::answer_json(winpath::is_absolute(call.args().required<std::string>("path")));
+  });
+  return set;
+}
+
+}  // namespace orvel::sets::path

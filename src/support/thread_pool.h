@@ -1,0 +1,38 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvel::support {
+
+// A fixed pool of worker threads for asynchronous commands: one worker per logical processor unless
+// told otherwise, all started together on first use, then kept.
+class ThreadPool {
+ public:
+  explicit ThreadPool(std::size_t workers = 0);  // 0: one per logical processor
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  void post(std::function<void()> task);
+  [[nodiscard]] std::size_t worker_count() const { return size_; }
+  [[nodiscard]] bool started() const;
+
+ private:
+  void start_locked();
+  void work();
+
+  std::size_t size_;
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+}  // namespace orvel::support

@@ -1,0 +1,209 @@
+#include "bridge/ipc_scheme.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace orvel::bridge {
+namespace {
+
+using platform::SchemeRequest;
+using platform::SchemeResponse;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+std::string body_text(const SchemeResponse& response) { return {response.body.begin(), response.body.end()}; }
+
+std::optional<std::string> header(const SchemeResponse& response, std::string_view name) {
+  for (const auto& [key, value] : response.headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+// A well-formed call; each case changes one thing.
+SchemeRequest call(std::string body = "{}") {
+  return SchemeRequest{.method = "POST",
+                       .uri = "ipc://localhost/plugin%3Aapp%7Cversion",
+                       .headers = {{"Content-Type", "application/json"},
+                                   {"Origin", "https://app.orvel.fr"},
+                                   {"Wevra-Callback", "1"},
+                                   {"Wevra-Error", "2"},
+                                   {"Wevra-Invoke-Key", kKey}},
+                       .body = {body.begin(), body.end()}};
+}
+
+SchemeRequest with_header(SchemeRequest request, std::string name, std::optional<std::string> value) {
+  std::erase_if(request.headers, [&](const auto& h) { return h.first == name; });
+  if (value) request.headers.emplace_back(name, *value);
+  return request;
+}
+
+class IpcSchemeTest : public ::testing::Test {
+ protected:
+  struct Accepted {
+    ipc::CommandRequest request;
+  };
+
+  IpcSchemeTest()
+      : acceptance_(kKey,
+                    [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request, ipc::Responder responder) {
+                      accepted_.push_back(Accepted{std::move(request)});
+                      responder.respond(ipc::answer_json("1.0.0"));
+                    }),
+        handler_(acceptance_, [](std::string_view label) {
+          return label == "main" ? std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr})
+                                 : nullptr;
+        }) {}
+
+  std::optional<SchemeResponse> serve(SchemeRequest request, std::string_view label = "main") {
+    std::optional<SchemeResponse> response;
+    handler_(label, std::move(request), [&](SchemeResponse r) { response = std::move(r); });
+    return response;
+  }
+
+  AcceptancePath acceptance_;
+  IpcSchemeHandler handler_;
+  std::vector<Accepted> accepted_;
+};
+
+TEST_F(IpcSchemeTest, PreflightOtherMethodsAndUnknownWebviews) {
+  const auto preflight = serve(SchemeRequest{.method = "OPTIONS", .uri = "ipc://localhost/anything"});
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->status, 200);
+  EXPECT_TRUE(preflight->body.empty());
+  EXPECT_EQ(header(*preflight, "Access-Control-Allow-Headers"), "*");
+  EXPECT_EQ(header(*preflight, "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(header(*preflight, "Access-Control-Expose-Headers"), "Wevra-Response");
+
+  const auto get = serve(SchemeRequest{.method = "GET", .uri = "ipc://localhost/x"});
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+  EXPECT_EQ(body_text(*get), "only POST and OPTIONS are allowed");
+  EXPECT_EQ(header(*get, "Content-Type"), "text/plain");
+  EXPECT_EQ(header(*get, "Access-Control-Allow-Origin"), "*");
+  EXPECT_FALSE(header(*get, "Wevra-Response"));
+
+  const auto unknown = serve(call(), "other");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 500);
+  EXPECT_EQ(body_text(*unknown), "failed to acquire webview reference");
+  EXPECT_TRUE(accepted_.empty());
+}
+
+TEST_F(IpcSchemeTest, UnreadableRequestsAnswer500WithTheirReason) {
+  std::string deep_127(127, '[');
+  deep_127 += std::string(127, ']');
+  std::string deep_128(128, '[');
+  deep_128 += std::string(128, ']');
+  struct Case {
+    SchemeRequest request;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      // The media type is read before every other header.
+      {SchemeRequest{.method = "POST", .uri = "ipc://localhost/x", .headers = {{"Content-Type", "text"}}},
+       "unknown content type"},
+      {with_header(call(), "Wevra-Invoke-Key", std::nullopt), "missing Wevra-Invoke-Key header"},
+      {with_header(call(), "Wevra-Invoke-Key", "k\x01"), "Wevra invoke key header value must be a string"},
+      {with_header(call(), "Origin", std::nullopt), "missing Origin header"},
+      {with_header(call(), "Origin", "null"), "Origin header is not a valid URL"},
+      {with_header(call(), "Origin", "https://a\x7F"), "Origin header value must be a string"},
+      {with_header(call(), "Wevra-Callback", std::nullopt), "missing Wevra-Callback header"},
+      {with_header(call(), "Wevra-Callback", "4294967296"), "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", "-1"), "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", " 12"), "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", ""), "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", "+"), "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Error", std::nullopt), "missing Wevra-Error header"},
+      {with_header(call(), "Wevra-Error", "x"), "Wevra error header value must be a numeric string"},
+      {with_header(call(), "Content-Type", "application/json; charset=utf-8"),
+       "content type application/json; charset=utf-8 is not implemented"},
+      {with_header(call(), "Content-Type", "text/plain"), "content type text/plain is not implemented"},
+      {call("{\"a\":1,}"), "trailing comma at line 1 column 8"},
+      {call(deep_128), "recursion limit exceeded at line 1 column 128"},
+  };
+  for (const auto& c : cases) {
+    const auto response = serve(c.request);
+    ASSERT_TRUE(response) << c.reason;
+    EXPECT_EQ(response->status, 500) << c.reason;
+    EXPECT_EQ(body_text(*response), c.reason);
+    EXPECT_EQ(header(*response, "Content-Type"), "text/plain");
+    EXPECT_FALSE(header(*response, "Wevra-Response"));
+  }
+  EXPECT_TRUE(accepted_.empty());
+  EXPECT_EQ(serve(call(deep_127))->status, 200);
+}
+
+TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
+  struct Case {
+    SchemeRequest request;
+    std::string command;
+    std::uint32_t callback;
+    ipc::Payload body;
+  };
+  SchemeRequest percent = call();
+  percent.uri = "ipc://localhost/a%zzb%FFc?query=1";
+  SchemeRequest no_type = with_header(call("{\"a\":1}"), "Content-Type", std::nullopt);
+  const std::vector<Case> cases = {
+      {call(), "plugin:app|version", 1, nlohmann::json::object()},
+      {call(""), "plugin:app|version", 1, nlohmann::json::object()},  // an empty JSON body is {}
+      {with_header(call("[1]"), "Content-Type", "APPLICATION/JSON"), "plugin:app|version", 1, nlohmann::json{1}},
+      {with_header(call(), "Wevra-Callback", "+12"), "plugin:app|version", 12, nlohmann::json::object()},
+      {with_header(call(), "Wevra-Callback", "0012"), "plugin:app|version", 12, nlohmann::json::object()},
+      {with_header(call(), "Wevra-Callback", "4294967295"), "plugin:app|version", 4294967295u,
+       nlohmann::json::object()},
+      {percent, "a%zzb\xEF\xBF\xBD" "c", 1, nlohmann::json::object()},
+      // Without a content type the body is raw bytes, whatever it holds.
+      {no_type, "plugin:app|version", 1, ipc::Bytes{'{', '"', 'a', '"', ':', '1', '}'}},
+  };
+  for (const auto& c : cases) {
+    accepted_.clear();
+    const auto response = serve(c.request);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    ASSERT_EQ(accepted_.size(), 1u);
+    EXPECT_EQ(accepted_[0].request.command, c.command);
+    EXPECT_EQ(accepted_[0].request.callback, c.callback);
+    EXPECT_EQ(accepted_[0].request.error, 2u);
+    EXPECT_EQ(accepted_[0].request.body, c.body);
+    EXPECT_EQ(accepted_[0].request.origin.href(), "https://app.orvel.fr/");
+  }
+}
+
+TEST_F(IpcSchemeTest, WrongKeyGetsNoAnswerAndTheLineHidesTheRealKey) {
+  for (const char* wrong : {"", "0123456789abcdefghiX", "zz"}) {
+    ::testing::internal::CaptureStderr();
+    const auto response = serve(with_header(call(), "Wevra-Invoke-Key", wrong));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(response) << wrong;
+    EXPECT_EQ(err, std::string("__WEVRA_INVOKE_KEY__ expected <hidden> but received ") + wrong + "\n");
+    EXPECT_EQ(err.find(kKey), std::string::npos);
+  }
+  EXPECT_TRUE(accepted_.empty());
+}
+
+TEST(AnswerResponse, EachAnswerForm) {
+  const auto json = answer_response(ipc::answer_json(nlohmann::json{{"b", 1}, {"a", 2}}));
+  EXPECT_EQ(json.status, 200);
+  EXPECT_EQ(body_text(json), "{\"a\":2,\"b\":1}");
+  EXPECT_EQ(header(json, "Content-Type"), "application/json");
+  EXPECT_EQ(header(json, "Wevra-Response"), "ok");
+
+  const auto bytes = answer_response(ipc::BytesAnswer{{0, 255, 10}});
+  EXPECT_EQ(bytes.body, (std::vector<std::uint8_t>{0, 255, 10}));
+  EXPECT_EQ(header(bytes, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(header(bytes, "Wevra-Response"), "ok");
+
+  const auto failure = answer_response(ipc::answer_failure("Command x not allowed by ACL"));
+  EXPECT_EQ(failure.status, 200);
+  EXPECT_EQ(body_text(failure), "\"Command x not allowed by ACL\"");
+  EXPECT_EQ(header(failure, "Wevra-Response"), "error");
+  for (const auto* response : {&json, &bytes, &failure}) {
+    EXPECT_EQ(header(*response, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(*response, "Access-Control-Expose-Headers"), "Wevra-Response");
+  }
+}
+
+}  // namespace
+}  // namespace orvel::bridge
