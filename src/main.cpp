@@ -1,11 +1,23 @@
 #include "context/build_context.h"
+#include "platform/gtk/gtk_launcher.h"
 #include "platform/gtk/gtk_windowing.h"
 #include "startup/run.h"
 
+namespace {
+#ifdef ORVEL_TEST_BUILD
+// The end-to-end test build captures from WebKit's fake devices.
+constexpr orvel::platform::gtk::GtkOptions kGtkOptions{.mock_capture_devices = true};
+#else
+constexpr orvel::platform::gtk::GtkOptions kGtkOptions{};
+#endif
+}  // namespace
+
 int main(int /*argc*/, char** /*argv*/) {
   // No argument is interpreted.
+  const auto launcher = orvel::platform::gtk::make_launcher();
   return orvel::startup::main_entry({
       .build_context = &orvel::context::build_context,
-      .make_windowing = [] { return orvel::platform::gtk::make_windowing(); },
+      .make_windowing = [] { return orvel::platform::gtk::make_windowing(kGtkOptions); },
+      .platform = {.folders = nullptr, .launcher = launcher.get()},
   });
 }

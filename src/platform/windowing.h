@@ -89,6 +89,31 @@ struct WebViewSpec {
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // by scheme name
 };
 
+// Media capture that a page may ask for.
+enum class MediaKind : std::uint32_t { microphone = 1, camera = 2 };
+enum class PermissionState : std::uint32_t { allow = 1 };
+
+// A page's request for the microphone, the camera or both.
+struct MediaRequest {
+  bool microphone = false;
+  bool camera = false;
+  std::string origin;  // the serialised origin of the document that asked, as the engine knows it
+};
+enum class RequestDecision { allow, engine_default };
+
+// The engine's web view itself, handed to a closure that configures it.
+class NativeWebview {
+ public:
+  virtual ~NativeWebview() = default;
+  // Installs the handler that decides the page's media requests; it runs on the main thread for
+  // every request as long as the web view lives. `engine_default` leaves the request to the
+  // engine (WebKitGTK denies it).
+  virtual support::Status set_media_request_handler(std::function<RequestDecision(const MediaRequest&)> handler) = 0;
+  // Records the state of `kind` for `origin` in the web view's profile; the engine answers the
+  // page's permission queries from it. Completes later; nothing waits for it.
+  virtual support::Status set_permission_state(MediaKind kind, std::string_view origin, PermissionState state) = 0;
+};
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -96,6 +121,18 @@ class NativeWindow {
   // Runs `script` in the web view's top document; nothing waits for it and its outcome is ignored.
   // Main thread only.
   virtual void evaluate_script(std::string_view script) = 0;
+  // Runs `closure` at once with the native web view of this window (main thread only). The handle
+  // holds references of its own for the call and releases them before this returns. Returns false
+  // when the window has no web view (any more).
+  virtual bool with_native_webview(const std::function<void(NativeWebview&)>& closure) = 0;
+};
+
+// Finds the native windows the shell created, by label (for dialogs owned by the calling window).
+// Main thread only.
+class WindowLookup {
+ public:
+  virtual ~WindowLookup() = default;
+  [[nodiscard]] virtual NativeWindow* find_window(std::string_view label) = 0;
 };
 
 // Told by the windowing layer about what happens to the windows it created.

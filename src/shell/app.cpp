@@ -6,7 +6,9 @@
 
 #include "acl/access_authority.h"
 #include "bridge/page_scripts.h"
+#include "embedded_text.h"
 #include "sets/app/app_set.h"
+#include "sets/path/path_set.h"
 #include "sets/image/image_set.h"
 #include "sets/resources/resources_set.h"
 #include "support/panic.h"
@@ -53,12 +55,19 @@ support::Url parse_local_origin(const platform::Windowing& windowing, std::strin
   return std::move(url).value();
 }
 
-// The core sets that the window shell always offers, before the application's service sets.
+// The core sets that the window shell always offers, in their set-up order. Sets whose commands
+// this application does not answer yet still bring their page scripts.
 std::vector<ServiceSet> core_sets() {
   std::vector<ServiceSet> sets;
+  sets.push_back(sets::path::path_set());
+  sets.push_back(ServiceSet{.name = "event", .commands = {}, .page_script = std::string(embedded::service_sets_event_set_js)});
+  sets.push_back(
+      ServiceSet{.name = "window", .commands = {}, .page_script = std::string(embedded::service_sets_drag_region_js)});
+  sets.push_back(ServiceSet{.name = "webview", .commands = {}});
   sets.push_back(sets::app::app_set());
   sets.push_back(sets::resources::resources_set());
   sets.push_back(sets::image::image_set());
+  sets.push_back(ServiceSet{.name = "menu", .commands = {}});
   return sets;
 }
 
@@ -88,21 +97,29 @@ std::string asset_key(std::string_view path) {
 }  // namespace
 
 App::App(AppBuilder builder, context::AppContext context, std::unique_ptr<platform::Windowing> windowing,
-         const platform::KnownFolders& folders)
+         PlatformServices platform)
     : invoke_key_(builder.invoke_key()),
       service_sets_(builder.take_service_sets()),
       setup_hook_(builder.take_setup_hook()),
       context_(std::move(context)),
       windowing_(std::move(windowing)),
-      folders_(folders),
+      folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
+      platform_(platform),
+      base_directories_(folders_, context_.configuration.identifier),
       ipc_protocol_script_(bridge::render_ipc_protocol_script(invoke_key_)),
       app_resources_(std::make_shared<ipc::ResourceTable>()) {
   services_.provide<const context::AppContext>(&context_);
   services_.provide<const acl::AccessAuthority>(&context_.access);
   services_.provide<ipc::ResourceTable>(app_resources_.get());
+  services_.provide<const platform::KnownFolders>(&folders_);
+  services_.provide<platform::WindowLookup>(this);
+  services_.provide<const sets::path::BaseDirectories>(&base_directories_);
+  services_.provide<sets::fs::FsScope>(&fs_scope_);
+  if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
 
+  // The service sets come first in the shell's list (their page scripts too), then the core sets.
+  for (auto& set : core_sets()) service_sets_.push_back(std::move(set));
   std::vector<ipc::RegisteredSet> registered;
-  for (auto& set : core_sets()) registered.push_back({set.name, std::move(set.commands)});
   for (const auto& set : service_sets_) registered.push_back({set.name, set.commands});
 
   std::optional<support::Url> frontend;
@@ -135,6 +152,13 @@ platform::NativeWindow* App::window(std::string_view label) {
 const Webview* App::webview(std::string_view label) const {
   const auto it = webviews_.find(label);
   return it == webviews_.end() ? nullptr : &it->second;
+}
+
+bool App::webviews_of_window_bear_its_label(std::string_view window_label) const {
+  for (const auto& [label, webview] : webviews_) {
+    if (webview.caller->window_label == window_label && label != window_label) return false;
+  }
+  return true;
 }
 
 support::Result<platform::WebViewSpec> App::prepare_webview(const context::WindowSettings& settings) {
@@ -182,13 +206,17 @@ support::Result<platform::WebViewSpec> App::prepare_webview(const context::Windo
 
   // Scripts: the `window.ipc` object first, then the page script list.
   const bool scheme_form = windowing_->local_origin("ipc", false).starts_with("ipc://");
+  std::vector<bridge::ServiceSetScript> set_scripts;
+  for (const auto& set : service_sets_) {
+    if (set.page_script) set_scripts.push_back({set.name, *set.page_script, set.page_script_main_frame_only});
+  }
   const bridge::WebviewScriptInputs inputs{
       .webview_label = settings.label,
       .window_label = settings.label,
       .use_https_scheme = settings.use_https_scheme,
       .freeze_prototype = context_.configuration.app.security.freeze_prototype,
       .url_form = scheme_form ? bridge::LocalUrlForm::scheme_at_localhost : bridge::LocalUrlForm::localhost_subdomain,
-      .service_set_scripts = {},
+      .service_set_scripts = set_scripts,
   };
   auto scripts = bridge::build_page_script_list(ipc_protocol_script_, inputs);
   if (!scripts) return std::move(scripts).error();
@@ -272,10 +300,10 @@ void App::window_destroyed(std::string_view label) {
 }
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,
-                             const platform::WindowingFactory& make_windowing, const platform::KnownFolders& folders) {
+                             const platform::WindowingFactory& make_windowing, PlatformServices platform) {
   auto windowing = make_windowing();
   if (!windowing) return std::move(windowing).error();  // the set-up hook is dropped unrun
-  App app(std::move(builder), std::move(context), std::move(windowing).value(), folders);
+  App app(std::move(builder), std::move(context), std::move(windowing).value(), platform);
   return app.windowing().run([&app] { app.first_ready(); });
 }
 

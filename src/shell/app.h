@@ -10,11 +10,20 @@
 #include "context/app_context.h"
 #include "ipc/dispatch.h"
 #include "platform/known_folders.h"
+#include "platform/launcher.h"
 #include "platform/windowing.h"
+#include "sets/fs/scope.h"
+#include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
 #include "support/thread_pool.h"
 
 namespace orvel::shell {
+
+// What the application takes from the platform besides its windowing layer.
+struct PlatformServices {
+  const platform::KnownFolders* folders = nullptr;  // the system's when null
+  platform::Launcher* launcher = nullptr;           // opening addresses and showing files
+};
 
 // A web view the shell created, as the command surface sees it.
 struct Webview {
@@ -24,10 +33,10 @@ struct Webview {
 
 // The running application: the context, the windowing layer, the windows it created, and the
 // command surface behind the bridge.
-class App final : public platform::WindowEvents {
+class App final : public platform::WindowEvents, public platform::WindowLookup {
  public:
   App(AppBuilder builder, context::AppContext context, std::unique_ptr<platform::Windowing> windowing,
-      const platform::KnownFolders& folders);
+      PlatformServices platform);
   ~App() override;
 
   // The loop's first pass: creates the configured windows, sets up the asset source, runs the
@@ -40,12 +49,17 @@ class App final : public platform::WindowEvents {
   [[nodiscard]] const std::vector<ServiceSet>& service_sets() const { return service_sets_; }
   [[nodiscard]] platform::NativeWindow* window(std::string_view label);
   [[nodiscard]] const Webview* webview(std::string_view label) const;
+  // True when every web view of the window bears the window's own label (or it holds none).
+  [[nodiscard]] bool webviews_of_window_bear_its_label(std::string_view window_label) const;
   [[nodiscard]] ipc::Services& services() { return services_; }
+  // The paths the fs commands may touch; dialogs and drops admit to it.
+  [[nodiscard]] sets::fs::FsScope& fs_scope() { return fs_scope_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
 
   void window_destroyed(std::string_view label) override;
+  [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override { return window(label); }
 
  private:
   [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(const context::WindowSettings& settings);
@@ -58,6 +72,9 @@ class App final : public platform::WindowEvents {
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
   const platform::KnownFolders& folders_;
+  PlatformServices platform_;
+  sets::path::BaseDirectories base_directories_;
+  sets::fs::FsScope fs_scope_;
   std::string ipc_protocol_script_;
   support::ThreadPool pool_;
   std::shared_ptr<ipc::ResourceTable> app_resources_;
@@ -72,6 +89,6 @@ class App final : public platform::WindowEvents {
 // running the set-up hook, when the windowing layer cannot be made.
 [[nodiscard]] support::Result<int> run_app(AppBuilder builder, context::AppContext context,
                                            const platform::WindowingFactory& make_windowing,
-                                           const platform::KnownFolders& folders = platform::system_known_folders());
+                                           PlatformServices platform = {});
 
 }  // namespace orvel::shell

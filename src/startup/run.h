@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/windowing.h"
+#include "shell/app.h"
 #include "shell/app_builder.h"
 #include "startup/context_thread.h"
 
@@ -11,6 +12,7 @@ namespace orvel::startup {
 struct StartupDeps {
   ContextBuilder build_context;
   platform::WindowingFactory make_windowing;
+  shell::PlatformServices platform;
 };
 
 // The application builder as start-up fills it: the dialog, file-system, shell and opener sets in

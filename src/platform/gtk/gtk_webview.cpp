@@ -15,6 +15,74 @@ struct WebviewFactory::Registered {
 namespace {
 
 constexpr std::string_view kCacheSubfolder = "cache";
+constexpr const char* kMediaStateKey = "orvel-media-state";
+
+// What a web view keeps for its media policy: the decision of its requests, the permission states
+// of its profile, and the origin of the document it shows.
+struct MediaState {
+  std::function<RequestDecision(const MediaRequest&)> decide;
+  std::map<std::string, std::set<MediaKind>, std::less<>> allowed;  // by serialised origin
+  std::string committed_origin;  // of the committed document, not of one that is still loading
+  CallbackGuard* guard = nullptr;
+};
+
+std::string origin_of(const char* uri) {
+  if (!uri) return {};
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+  if (!origin) return {};
+  gchar* text = webkit_security_origin_to_string(origin);
+  std::string out = text ? text : "";
+  g_free(text);
+  webkit_security_origin_unref(origin);
+  return out;
+}
+
+MediaState& media_state(WebKitWebView* view) {
+  return *static_cast<MediaState*>(g_object_get_data(G_OBJECT(view), kMediaStateKey));
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+  MediaState& state = media_state(view);
+  if (!state.decide) return FALSE;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  const MediaRequest asked{.microphone = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                           .camera = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                           .origin = state.committed_origin};
+  RequestDecision decision = RequestDecision::engine_default;
+  (*state.guard)([&] { decision = state.decide(asked); });
+  if (decision != RequestDecision::allow) return FALSE;  // the engine's default: denied
+  webkit_permission_request_allow(request);
+  return TRUE;
+}
+
+gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query, gpointer) {
+  const char* name = webkit_permission_state_query_get_name(query);
+  const std::string_view asked = name ? name : "";
+  const MediaKind kind = asked == "microphone" ? MediaKind::microphone : MediaKind::camera;
+  if (asked != "microphone" && asked != "camera") return FALSE;
+  WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+  gchar* text = origin ? webkit_security_origin_to_string(origin) : nullptr;
+  const std::string key = text ? text : "";
+  g_free(text);
+  MediaState& state = media_state(view);
+  // Granted when the profile holds the state, or when a request from there would be allowed
+  // without a prompt anyway; otherwise the engine answers.
+  const auto found = state.allowed.find(key);
+  bool granted = found != state.allowed.end() && found->second.contains(kind);
+  if (!granted && state.decide) {
+    const MediaRequest asked{
+        .microphone = kind == MediaKind::microphone, .camera = kind == MediaKind::camera, .origin = key};
+    (*state.guard)([&] { granted = state.decide(asked) == RequestDecision::allow; });
+  }
+  if (!granted) return FALSE;
+  webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) media_state(view).committed_origin = origin_of(webkit_web_view_get_uri(view));
+}
 
 // Header values with anything but visible ASCII and tabs are left out, as the engine would refuse
 // them anyway.
@@ -79,8 +147,26 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
 
 }  // namespace
 
-WebviewFactory::WebviewFactory(CallbackGuard& guard, MainPoster post)
-    : guard_(guard), post_(std::move(post)) {}
+WebviewFactory::WebviewFactory(CallbackGuard& guard, MainPoster post, GtkOptions options)
+    : guard_(guard), post_(std::move(post)), options_(options) {}
+
+GtkNativeWebview::GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard)
+    : view_(GObjectPtr<WebKitWebView>::share(view)), guard_(guard) {}
+
+support::Status GtkNativeWebview::set_media_request_handler(
+    std::function<RequestDecision(const MediaRequest&)> handler) {
+  media_state(view_.get()).decide = std::move(handler);
+  return support::Unit{};
+}
+
+support::Status GtkNativeWebview::set_permission_state(MediaKind kind, std::string_view origin,
+                                                       PermissionState state) {
+  if (state == PermissionState::allow) {
+    // Stored as WebKit serialises the origin, so that queries find it.
+    media_state(view_.get()).allowed[origin_of(std::string(origin).c_str())].insert(kind);
+  }
+  return support::Unit{};
+}
 
 WebviewFactory::~WebviewFactory() {
   for (auto& [view, registered] : webviews_) {
@@ -158,6 +244,16 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
                      return TRUE;
                    }),
                    nullptr);
+
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (options_.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  auto media = std::make_unique<MediaState>();
+  media->guard = &guard_;
+  g_object_set_data_full(G_OBJECT(view), kMediaStateKey, media.release(),
+                         [](gpointer data) { std::unique_ptr<MediaState>(static_cast<MediaState*>(data)); });
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
 
   auto registered = std::make_unique<Registered>();
   registered->label = spec.label;

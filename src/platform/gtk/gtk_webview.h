@@ -11,9 +11,23 @@
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_options.h"
 #include "platform/windowing.h"
 
 namespace orvel::platform::gtk {
+
+// The native web view as the core's closures see it: media requests and permission states. Holds
+// a reference of the view for as long as it exists.
+class GtkNativeWebview final : public NativeWebview {
+ public:
+  GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard);
+  support::Status set_media_request_handler(std::function<RequestDecision(const MediaRequest&)> handler) override;
+  support::Status set_permission_state(MediaKind kind, std::string_view origin, PermissionState state) override;
+
+ private:
+  GObjectPtr<WebKitWebView> view_;
+  CallbackGuard& guard_;
+};
 
 // Runs a task on the main loop; given by the windowing layer.
 using MainPoster = std::function<void(std::function<void()>)>;
@@ -22,7 +36,7 @@ using MainPoster = std::function<void(std::function<void()>)>;
 // data folder: WebKit registers a scheme once per context.
 class WebviewFactory {
  public:
-  WebviewFactory(CallbackGuard& guard, MainPoster post);
+  WebviewFactory(CallbackGuard& guard, MainPoster post, GtkOptions options);
   ~WebviewFactory();
   WebviewFactory(const WebviewFactory&) = delete;
   WebviewFactory& operator=(const WebviewFactory&) = delete;
@@ -39,6 +53,7 @@ class WebviewFactory {
 
   CallbackGuard& guard_;
   MainPoster post_;
+  GtkOptions options_;
   struct Context {
     GObjectPtr<WebKitWebContext> context;
     std::set<std::string> schemes;  // registered on it

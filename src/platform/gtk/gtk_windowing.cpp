@@ -10,58 +10,11 @@
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/gtk_webview.h"
 
 namespace orvel::platform::gtk {
 namespace {
-
-class GtkNativeWindow final : public NativeWindow {
- public:
-  GtkNativeWindow(std::string label, GtkWidget* window, WebKitWebView* webview,
-                  CallbackGuard& guard, WindowEvents& events)
-      : label_(std::move(label)),
-        window_(window),
-        webview_(webview),
-        guard_(guard),
-        events_(events) {
-    destroy_handler_ =
-        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
-  }
-  GtkNativeWindow(const GtkNativeWindow&) = delete;
-  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
-  ~GtkNativeWindow() override {
-    if (window_) {
-      g_signal_handler_disconnect(window_, destroy_handler_);
-      gtk_widget_destroy(window_);
-    }
-  }
-
-  std::string_view label() const override { return label_; }
-  void evaluate_script(std::string_view script) override {
-    if (!webview_) return;  // the page is gone: nothing to run it in
-    webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  }
-
- private:
-  static void on_destroy(GtkWidget*, gpointer self_ptr) {
-    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
-    self->window_ = nullptr;  // GTK destroys it; we no longer own it
-    self->webview_ = nullptr;
-    // The core may delete this object from inside the callback: touch nothing afterwards.
-    CallbackGuard& guard = self->guard_;
-    WindowEvents& events = self->events_;
-    const std::string label = self->label_;
-    guard([&] { events.window_destroyed(label); });
-  }
-
-  std::string label_;
-  GtkWidget* window_;
-  WebKitWebView* webview_;
-  CallbackGuard& guard_;
-  WindowEvents& events_;
-  gulong destroy_handler_ = 0;
-};
 
 GObjectPtr<GdkPixbuf> make_icon(const Icon& icon) {
   if (icon.rgba.empty() || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return {};
@@ -82,7 +35,7 @@ class GtkWindowingImpl final : public Windowing {
   explicit GtkWindowingImpl(GtkOptions options)
       : options_(options),
         loop_(g_main_loop_new(nullptr, FALSE)),
-        webviews_(guard_, [this](std::function<void()> task) { post(std::move(task)); }) {
+        webviews_(guard_, [this](std::function<void()> task) { post(std::move(task)); }, options) {
     guard_.set_loop(loop_);
   }
   GtkWindowingImpl(const GtkWindowingImpl&) = delete;

@@ -31,4 +31,8 @@ struct OpenerOptions {
 // The commands reach the system through the platform::Launcher service.
 [[nodiscard]] shell::ServiceSet opener_set(OpenerOptions options);
 
+// The opener's scope as the access authority grants it: the opener's global scope (no grant of
+// this application carries a command scope).
+[[nodiscard]] support::Result<UrlScope> scope_from_authority(ipc::CommandContext& call);
+
 }  // namespace orvel::sets::opener

@@ -157,6 +157,13 @@ class BaseDirectories {
   std::string identifier_;
 };
 
+// The operation the fs set's "baseDir" shares with resolve_directory: `path` against `directory`.
+[[nodiscard]] inline support::Result<std::string> resolve_base_directory(
+    const BaseDirectories& directories, BaseDirectory directory,
+    std::optional<std::string_view> path = std::nullopt) {
+  return directories.resolve(directory, path);
+}
+
 }  // namespace orvel::sets::path
 
 namespace orvel::ipc {

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "embedded_text.h"
 #include "sets/path/base_directory.h"
 #include "support/windows_path.h"
 
@@ -31,16 +30,12 @@ const BaseDirectories& resolver(const ipc::CommandContext& call) {
   return call.services().get<const BaseDirectories>();
 }
 
-std::string constants_script() {
-  const nlohmann::json constants = {{"sep", "\\"}, {"delimiter", ";"}};
-  return "Object.defineProperty(window.__WEVRA_INTERNALS__.plugins, 'path', { value: " +
-         constants.dump() + " })";
-}
-
 }  // namespace
 
 shell::ServiceSet path_set() {
-  shell::ServiceSet set{.name = "path", .commands = {}, .page_script = constants_script()};
+  shell::ServiceSet set{.name = "path",
+                        .commands = {},
+                        .page_script = std::string(embedded::service_sets_path_constants_js)};
   auto& commands = set.commands;
   commands["resolve_directory"] = sync([](ipc::CommandContext& call) -> Answer {
     const auto directory = call.args().required<BaseDirectory>("directory");

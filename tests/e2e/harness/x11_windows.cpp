@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 #include <stdexcept>
 #include <thread>
@@ -92,7 +95,8 @@ std::optional<XWindowInfo> XDisplay::info(unsigned long id) {
   return out;
 }
 
-std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milliseconds timeout) {
+std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milliseconds timeout,
+                                                     std::optional<std::string> title) {
   Display* d = as_display(display_);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -106,7 +110,7 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
       for (Window w : windows) {
         if (cardinal_property(d, w, "_NET_WM_PID") != pid) continue;
         auto found = info(w);
-        if (found && found->mapped && !found->title.empty()) return found;
+        if (found && found->mapped && !found->title.empty() && (!title || found->title == *title)) return found;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -125,6 +129,83 @@ void XDisplay::request_close(unsigned long id) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, id, False, NoEventMask, &event);
   XFlush(d);
+}
+
+}  // namespace orvel::e2e
+
+namespace orvel::e2e {
+namespace {
+
+void press_modifiers(Display* d, unsigned modifiers, bool down) {
+  const std::pair<unsigned, KeySym> keys[] = {{XDisplay::ctrl, XK_Control_L}, {XDisplay::shift, XK_Shift_L},
+                                              {XDisplay::alt, XK_Alt_L}};
+  for (const auto& [flag, sym] : keys) {
+    if (modifiers & flag) XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+  }
+}
+
+void settle(Display* d) {
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+}  // namespace
+
+void XDisplay::click(unsigned long window, int x, int y, unsigned modifiers) {
+  Display* d = as_display(display_);
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
+  settle(d);
+  press_modifiers(d, modifiers, true);
+  settle(d);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  settle(d);
+  press_modifiers(d, modifiers, false);
+  settle(d);
+}
+
+void XDisplay::key(const std::string& keysym_name, unsigned modifiers) {
+  Display* d = as_display(display_);
+  const KeySym sym = XStringToKeysym(keysym_name.c_str());
+  if (sym == NoSymbol) throw std::runtime_error("unknown key " + keysym_name);
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  press_modifiers(d, modifiers, true);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  press_modifiers(d, modifiers, false);
+  settle(d);
+}
+
+void XDisplay::type_text(const std::string& text) {
+  Display* d = as_display(display_);
+  for (const char c : text) {
+    const char name[2] = {c, 0};
+    KeySym sym = XStringToKeysym(name);
+    if (c == '/') sym = XK_slash;
+    if (c == '.') sym = XK_period;
+    if (c == '-') sym = XK_minus;
+    if (c == '_') sym = XK_underscore;
+    if (c == ' ') sym = XK_space;
+    if (sym == NoSymbol) throw std::runtime_error(std::string("cannot type ") + c);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    // Characters that sit on the shifted level of their key need Shift.
+    const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    press_modifiers(d, shifted ? shift : none, true);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    press_modifiers(d, shifted ? shift : none, false);
+    XSync(d, False);
+  }
+  settle(d);
+}
+
+void XDisplay::focus(unsigned long window) {
+  Display* d = as_display(display_);
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  settle(d);
 }
 
 }  // namespace orvel::e2e

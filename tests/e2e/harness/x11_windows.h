@@ -26,12 +26,23 @@ class XDisplay {
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
 
-  // Waits for a mapped top-level window of process `pid` with a title.
-  [[nodiscard]] std::optional<XWindowInfo> wait_for_window(int pid,
-                                                           std::chrono::milliseconds timeout);
+  // Waits for a mapped top-level window of process `pid` with a title (or exactly `title`).
+  [[nodiscard]] std::optional<XWindowInfo> wait_for_window(int pid, std::chrono::milliseconds timeout,
+                                                           std::optional<std::string> title = {});
   [[nodiscard]] std::optional<XWindowInfo> info(unsigned long id);
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   void request_close(unsigned long id);
+
+  // Real input through the XTEST extension, as a user's mouse and keyboard give it.
+  enum Modifier : unsigned { none = 0, ctrl = 1, shift = 2, alt = 4 };
+  // A left click at (x, y) of the window's client area, with modifier keys held.
+  void click(unsigned long window, int x, int y, unsigned modifiers = none);
+  // Presses and releases a key by its X name ("Return", "Escape", "Tab", "a", ...).
+  void key(const std::string& keysym_name, unsigned modifiers = none);
+  // Types ASCII text key by key.
+  void type_text(const std::string& text);
+  // Gives the window the keyboard focus (there is no window manager under Xvfb).
+  void focus(unsigned long window);
 
  private:
   void* display_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "acl/access_authority.h"
 #include "acl/manifest_map.h"
 #include "acl/permission.h"
 
@@ -233,6 +234,24 @@ TEST_F(GrantDerivation, MainWindowCapabilityGivesTheListedCommandKeysAndGlobalSc
   EXPECT_EQ(scopes_json(resolution), scopes);
   ASSERT_EQ(resolution.global_scopes.size(), 2u);
   EXPECT_EQ(resolution.global_scopes.begin()->first, "fs");
+
+  // The grants compiled into the program are exactly what the derivation gives.
+  const auto compiled = main_window_access("app.orvel.fr");
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  KeyCounts compiled_counts;
+  for (const auto& [key, grants] : compiled->allowed_commands) {
+    compiled_counts.emplace_back(key, static_cast<int>(grants.size()) / 4);
+    EXPECT_EQ(grants.size() % 4, 0u) << key;
+  }
+  EXPECT_EQ(compiled_counts, expected) << "compiled, not derived:" << only_in(compiled_counts, expected)
+                                       << "\nderived, not compiled:" << only_in(expected, compiled_counts);
+  EXPECT_TRUE(compiled->denied_commands.empty());
+  EXPECT_TRUE(compiled->command_scopes.empty());
+  nlohmann::json compiled_scopes = nlohmann::json::object();
+  for (const auto& [set_name, scope] : compiled->global_scopes) {
+    compiled_scopes[set_name] = {{"allow", scope.allow}, {"deny", scope.deny}};
+  }
+  EXPECT_EQ(compiled_scopes, scopes);
 }
 
 TEST_F(GrantDerivation, SingleIdentifiersResolveThroughTheirManifests) {

@@ -12,6 +12,35 @@
 
 namespace orvel::fakes {
 
+// What closures did to the native web view, and how many native references were taken and released.
+struct NativeJournal {
+  int acquired = 0;
+  int released = 0;
+  std::function<platform::RequestDecision(const platform::MediaRequest&)> media_handler;
+  std::vector<std::pair<platform::MediaKind, std::string>> states;  // in the order set
+};
+
+class FakeNativeWebview final : public platform::NativeWebview {
+ public:
+  explicit FakeNativeWebview(NativeJournal& journal) : journal_(journal) { ++journal_.acquired; }
+  ~FakeNativeWebview() override { ++journal_.released; }
+  FakeNativeWebview(const FakeNativeWebview&) = delete;
+  FakeNativeWebview& operator=(const FakeNativeWebview&) = delete;
+  support::Status set_media_request_handler(
+      std::function<platform::RequestDecision(const platform::MediaRequest&)> handler) override {
+    journal_.media_handler = std::move(handler);
+    return support::Unit{};
+  }
+  support::Status set_permission_state(platform::MediaKind kind, std::string_view origin,
+                                       platform::PermissionState) override {
+    journal_.states.emplace_back(kind, std::string(origin));
+    return support::Unit{};
+  }
+
+ private:
+  NativeJournal& journal_;
+};
+
 // A windowing layer that records what it is asked to create and lets a test play the user.
 class FakeWindowing final : public platform::Windowing {
  public:
@@ -25,7 +54,13 @@ class FakeWindowing final : public platform::Windowing {
     explicit Window(std::string label) : label_(std::move(label)) {}
     std::string_view label() const override { return label_; }
     void evaluate_script(std::string_view script) override { scripts.emplace_back(script); }
+    bool with_native_webview(const std::function<void(platform::NativeWebview&)>& closure) override {
+      FakeNativeWebview native(*journal);
+      closure(native);
+      return true;
+    }
     std::vector<std::string> scripts;
+    std::shared_ptr<NativeJournal> journal = std::make_shared<NativeJournal>();
 
    private:
     std::string label_;
@@ -60,7 +95,9 @@ class FakeWindowing final : public platform::Windowing {
     if (fail_create) return support::make_error(*fail_create);
     created.push_back({window, webview});
     events_[window.label] = &events;
-    return std::unique_ptr<platform::NativeWindow>(std::make_unique<Window>(window.label));
+    auto native = std::make_unique<Window>(window.label);
+    journals[window.label] = native->journal;
+    return std::unique_ptr<platform::NativeWindow>(std::move(native));
   }
   std::string local_origin(std::string_view scheme, bool) const override {
     return std::string(scheme) + "://localhost";
@@ -70,6 +107,7 @@ class FakeWindowing final : public platform::Windowing {
   void close(const std::string& label) { events_.at(label)->window_destroyed(label); }
 
   std::vector<Created> created;
+  std::map<std::string, std::shared_ptr<NativeJournal>> journals;  // by window label
   std::mutex posted_mutex;
   std::vector<std::function<void()>> posted;
   std::optional<std::string> fail_create;

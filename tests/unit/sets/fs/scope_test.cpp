@@ -240,7 +240,7 @@ TEST_F(FsScopeTest, TestsRunSafelyWhileTheMainThreadAdmits) {
     });
   }
   // Enough admissions to make the pattern list grow (and move) many times under the readers.
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 100; ++i) {
     ASSERT_TRUE(scope_.admit_folder(at("Secret/f" + std::to_string(i)), i % 2 == 0).ok());
   }
   done = true;

@@ -86,7 +86,7 @@ TEST_F(PathSetTest, OffersItsEightCommandsAndThePathConstants) {
                                              "join", "normalize", "resolve", "resolve_directory"}));
   EXPECT_EQ(set_.name, "path");
   ASSERT_TRUE(set_.page_script.has_value());
-  EXPECT_NE(set_.page_script->find(R"({"delimiter":";","sep":"\\"})"), std::string::npos)
+  EXPECT_NE(set_.page_script->find(R"({ sep: '\\', delimiter: ';' })"), std::string::npos)
       << *set_.page_script;
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/gtk/callback_guard.h"
+#include "platform/gtk/gtk_webview.h"
+#include "platform/windowing.h"
+
+namespace orvel::platform::gtk {
+
+// A top-level GTK window with its web view. Other GTK parts (dialogs) reach the GtkWindow through it.
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  GtkNativeWindow(std::string label, GtkWidget* window, WebKitWebView* webview,
+                  CallbackGuard& guard, WindowEvents& events)
+      : label_(std::move(label)),
+        window_(window),
+        webview_(webview),
+        guard_(guard),
+        events_(events) {
+    destroy_handler_ =
+        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+  }
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+  ~GtkNativeWindow() override {
+    if (window_) {
+      g_signal_handler_disconnect(window_, destroy_handler_);
+      gtk_widget_destroy(window_);
+    }
+  }
+
+  std::string_view label() const override { return label_; }
+  // The GTK window, or nullptr once it is destroyed.
+  [[nodiscard]] GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  [[nodiscard]] WebKitWebView* webview() const { return webview_; }
+  bool with_native_webview(const std::function<void(NativeWebview&)>& closure) override {
+    if (!webview_) return false;
+    GtkNativeWebview native(webview_, guard_);  // its own reference, released on return
+    closure(native);
+    return true;
+  }
+  void evaluate_script(std::string_view script) override {
+    if (!webview_) return;  // the page is gone: nothing to run it in
+    webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  static void on_destroy(GtkWidget*, gpointer self_ptr) {
+    auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    self->window_ = nullptr;  // GTK destroys it; we no longer own it
+    self->webview_ = nullptr;
+    // The core may delete this object from inside the callback: touch nothing afterwards.
+    CallbackGuard& guard = self->guard_;
+    WindowEvents& events = self->events_;
+    const std::string label = self->label_;
+    guard([&] { events.window_destroyed(label); });
+  }
+
+  std::string label_;
+  GtkWidget* window_;
+  WebKitWebView* webview_;
+  CallbackGuard& guard_;
+  WindowEvents& events_;
+  gulong destroy_handler_ = 0;
+};
+
+}  // namespace orvel::platform::gtk
