@@ -24,15 +24,33 @@ using support::Status;
 // ---- names of the enumerations, in enumerator order ---------------------------------------------
 
 constexpr std::array<std::string_view, 27> kEffectNames{
-    "appearanceBased", "light",       "dark",
-    "mediumLight",     "ultraDark",   "titlebar",
-    "selection",       "menu",        "popover",
-    "sidebar",         "headerView",  "sheet",
-    "windowBackground", "hudWindow",  "fullScreenUI",
-    "tooltip",         "contentBackground", "underWindowBackground",
-    "underPageBackground", "mica",    "micaDark",
-    "micaLight",       "tabbed",      "tabbedDark",
-    "tabbedLight",     "blur",        "acrylic",
+    "appearanceBased",
+    "light",
+    "dark",
+    "mediumLight",
+    "ultraDark",
+    "titlebar",
+    "selection",
+    "menu",
+    "popover",
+    "sidebar",
+    "headerView",
+    "sheet",
+    "windowBackground",
+    "hudWindow",
+    "fullScreenUI",
+    "tooltip",
+    "contentBackground",
+    "underWindowBackground",
+    "underPageBackground",
+    "mica",
+    "micaDark",
+    "micaLight",
+    "tabbed",
+    "tabbedDark",
+    "tabbedLight",
+    "blur",
+    "acrylic",
 };
 static_assert(static_cast<std::size_t>(WindowEffect::acrylic) + 1 == kEffectNames.size());
 static_assert(kEffectNames[static_cast<std::size_t>(WindowEffect::full_screen_ui)] ==
@@ -51,7 +69,8 @@ constexpr std::array<std::string_view, 2> kScrollBarStyleNames{"default", "fluen
 static_assert(static_cast<std::size_t>(ScrollBarStyle::fluent_overlay) + 1 ==
               kScrollBarStyleNames.size());
 
-// ---- wording -------------------------------------------------------------------------------------
+// ---- wording
+// -------------------------------------------------------------------------------------
 
 support::Error fail(std::string message) {
   return support::make_error(std::move(message));
@@ -88,7 +107,8 @@ support::Error unknown_field(std::string_view key, std::span<const std::string_v
   return fail("unknown field `" + std::string(key) + "`, expected " + one_of(names));
 }
 
-// ---- the settings keys ---------------------------------------------------------------------------
+// ---- the settings keys
+// ---------------------------------------------------------------------------
 
 std::optional<std::size_t> field_index(std::string_view name) {
   for (std::size_t i = 0; i < kWindowSettingsKeys.size(); ++i) {
@@ -116,7 +136,8 @@ const std::vector<std::string_view>& accepted_names() {
   return names;
 }
 
-// ---- readers of one value, chosen by the type they produce ---------------------------------------
+// ---- readers of one value, chosen by the type they produce
+// ---------------------------------------
 
 template <class T>
 struct Tag {};
@@ -210,8 +231,7 @@ Result<std::vector<T>> read_as(const json& value, Tag<std::vector<T>>) {
   return items;
 }
 
-Result<std::array<std::uint8_t, 16>> read_as(const json& value,
-                                             Tag<std::array<std::uint8_t, 16>>) {
+Result<std::array<std::uint8_t, 16>> read_as(const json& value, Tag<std::array<std::uint8_t, 16>>) {
   constexpr std::string_view kExpected = "an array of length 16";
   if (!value.is_array()) return invalid_type(value, kExpected);
   if (value.size() != 16) return invalid_length(value.size(), kExpected);
@@ -224,7 +244,8 @@ Result<std::array<std::uint8_t, 16>> read_as(const json& value,
   return bytes;
 }
 
-// ---- records -------------------------------------------------------------------------------------
+// ---- records
+// -------------------------------------------------------------------------------------
 
 // A map whose keys are all among `names`; the members are read by the callers.
 Status check_record(const json& value, std::string_view type_name,
@@ -337,11 +358,13 @@ Result<Color> read_color_map(const json& value) {
   if (auto checked = check_record(value, "Color", kNames); !checked.ok()) {
     return std::move(checked).error();
   }
+  constexpr std::array<std::uint8_t Color::*, 3> kRequired{&Color::red, &Color::green,
+                                                           &Color::blue};
   Color color;
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < kRequired.size(); ++i) {
     auto part = required_member<std::uint8_t>(value, kNames[i]);
     if (!part.ok()) return std::move(part).error();
-    (i == 0 ? color.red : i == 1 ? color.green : color.blue) = part.value();
+    color.*kRequired[i] = part.value();
   }
   auto alpha = optional_member<std::uint8_t>(value, "alpha");
   if (!alpha.ok()) return std::move(alpha).error();
@@ -372,7 +395,8 @@ Result<WindowEffects> read_as(const json& value, Tag<WindowEffects>) {
   return WindowEffects{std::move(effects).value(), state.value(), radius.value(), color.value()};
 }
 
-// ---- texts with a meaning ------------------------------------------------------------------------
+// ---- texts with a meaning
+// ------------------------------------------------------------------------
 
 // Lower case as far as it can matter when the result is compared with ASCII words: the ASCII
 // letters, and KELVIN SIGN (U+212A), whose lower case is "k".
@@ -430,7 +454,8 @@ Result<WindowPage> read_as(const json& value, Tag<WindowPage>) {
   return WindowPage{CustomProtocolPage{std::move(url).value()}};
 }
 
-// ---- the fields ----------------------------------------------------------------------------------
+// ---- the fields
+// ----------------------------------------------------------------------------------
 
 using FieldReader = Status (*)(const json& value, WindowSettings& settings);
 

@@ -1,0 +1,194 @@
+// The POSIX side of os_file.h. A Windows build brings its own implementation of that header.
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "sets/fs/os_file.h"
+#include "support/utf8.h"
+
+namespace orvel::sets::fs {
+namespace {
+
+support::Error os_error(int error_number) {
+  return support::make_error(os_error_text(error_number));
+}
+
+support::Error last_os_error() {
+  return os_error(errno);
+}
+
+int access_flags(const OpenMode& mode) {
+  if (mode.append) return (mode.read ? O_RDWR : O_WRONLY) | O_APPEND;
+  if (mode.write) return mode.read ? O_RDWR : O_WRONLY;
+  return O_RDONLY;
+}
+
+int creation_flags(const OpenMode& mode) {
+  if (mode.create_new) return O_CREAT | O_EXCL;
+  return (mode.create ? O_CREAT : 0) | (mode.truncate ? O_TRUNC : 0);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::string os_error_text(int error_number) {
+  // strerrordesc_np, unlike strerror, is never translated.
+  const char* text = strerrordesc_np(error_number);
+  const std::string message = text ? text : "Unknown error " + std::to_string(error_number);
+  return message + " (os error " + std::to_string(error_number) + ")";
+}
+
+support::Status check_open_rules(const OpenMode& mode) {
+  const bool writes = mode.write || mode.append;
+  if (!mode.read && !writes) return os_error(EINVAL);
+  if (!writes && (mode.truncate || mode.create || mode.create_new)) return os_error(EINVAL);
+  if (mode.append && mode.truncate && !mode.create_new) return os_error(EINVAL);
+  return support::Unit{};
+}
+
+support::Result<OsFile> OsFile::open(const std::filesystem::path& path, const OpenMode& mode) {
+  if (auto allowed = check_open_rules(mode); !allowed) return std::move(allowed).error();
+  const int flags =
+      access_flags(mode) | creation_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return last_os_error();
+  OsFile file(descriptor);
+  // O_NONBLOCK only kept the opening itself from waiting (for a FIFO's other end, say).
+  if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    return last_os_error();
+  }
+  return file;
+}
+
+OsFile::OsFile(OsFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+OsFile::~OsFile() {
+  close();
+}
+
+void OsFile::close() noexcept {
+  // Not retried on EINTR: Linux releases the descriptor whatever close answers.
+  if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+}
+
+support::Result<std::size_t> OsFile::read_some(std::span<std::uint8_t> buffer) {
+  if (!is_open()) return os_error(EBADF);
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return last_os_error();
+  }
+}
+
+support::Result<std::vector<std::uint8_t>> OsFile::read_to_end() {
+  std::vector<std::uint8_t> bytes;
+  struct stat status {};
+  if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  std::size_t used = 0;
+  for (;;) {
+    if (bytes.size() - used < 8192) bytes.resize(std::max<std::size_t>(bytes.size() * 2, used + 8192));
+    auto count = read_some(std::span(bytes).subspan(used));
+    if (!count) return std::move(count).error();
+    if (count.value() == 0) break;
+    used += count.value();
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+support::Result<std::size_t> OsFile::write_some(std::span<const std::uint8_t> bytes) {
+  if (!is_open()) return os_error(EBADF);
+  for (;;) {
+    const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return last_os_error();
+  }
+}
+
+support::Status OsFile::write_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    auto count = write_some(bytes);
+    if (!count) return std::move(count).error();
+    if (count.value() == 0) return support::make_error("failed to write whole buffer");
+    bytes = bytes.subspan(count.value());
+  }
+  return support::Unit{};
+}
+
+bool metadata_readable(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+support::Status make_directory(const std::filesystem::path& path, bool recursive) {
+  const std::string text = path.string();
+  if (::mkdir(text.c_str(), 0777) == 0) return support::Unit{};
+  const int first_error = errno;
+  if (!recursive) return os_error(first_error);
+  if (first_error != ENOENT) {
+    if (is_directory(text)) return support::Unit{};
+    return os_error(first_error);
+  }
+  const std::filesystem::path parent = path.parent_path();
+  if (parent.empty() || parent == path) return os_error(first_error);
+  if (auto made = make_directory(parent, true); !made) return made;
+  if (::mkdir(text.c_str(), 0777) == 0) return support::Unit{};
+  const int second_error = errno;
+  if (is_directory(text)) return support::Unit{};  // made by someone else meanwhile
+  return os_error(second_error);
+}
+
+support::Result<std::vector<DirectoryEntry>> list_directory(const std::filesystem::path& path) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
+  if (!folder) return last_os_error();
+  std::vector<DirectoryEntry> entries;
+  // readdir fails only as a whole; its failure ends the listing with what it gave so far.
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (support::to_valid_utf8(name) != name) continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat status {};
+      if (::fstatat(::dirfd(folder.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;
+      }
+      type = S_ISLNK(status.st_mode) ? DT_LNK : S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
+    }
+    DirectoryEntry out{.name = std::string(name)};
+    out.is_symlink = type == DT_LNK;
+    out.is_directory = type == DT_DIR;
+    out.is_file = !out.is_symlink && !out.is_directory;
+    entries.push_back(std::move(out));
+  }
+  return entries;
+}
+
+}  // namespace orvel::sets::fs
+
+#endif  // _WIN32
