@@ -23,9 +23,10 @@ AccessAuthority::AccessAuthority(ManifestMap manifests, ResolvedAccess access)
 AccessAuthority::AccessAuthority(AccessAuthority&& other) noexcept
     : manifests_(std::move(other.manifests_)), access_(std::move(other.access_)) {}
 
-std::optional<std::vector<const CommandGrant*>> AccessAuthority::match_grants(std::string_view command_key,
-                                                                            const CallSite& call) const {
-  if (const auto denied = access_.denied_commands.find(command_key); denied != access_.denied_commands.end()) {
+std::optional<std::vector<const CommandGrant*>> AccessAuthority::match_grants(
+    std::string_view command_key, const CallSite& call) const {
+  if (const auto denied = access_.denied_commands.find(command_key);
+      denied != access_.denied_commands.end()) {
     for (const CommandGrant& grant : denied->second) {
       if (origin_matches(grant.origin, call)) return std::nullopt;
     }

@@ -80,8 +80,8 @@ class AccessAuthority {
   AccessAuthority(const AccessAuthority&) = delete;
 
   // The grants that cover the call, in order; nullopt when none does (or a denial matches).
-  [[nodiscard]] std::optional<std::vector<const CommandGrant*>> match_grants(std::string_view command_key,
-                                                                           const CallSite& call) const;
+  [[nodiscard]] std::optional<std::vector<const CommandGrant*>> match_grants(
+      std::string_view command_key, const CallSite& call) const;
   [[nodiscard]] bool app_commands_checked() const { return access_.app_commands_checked; }
 
   // The global scope of `set_name` in `Entry` form, converted once per entry type and then reused.
@@ -89,7 +89,8 @@ class AccessAuthority {
   // a failure is "error deserializing scope: {}".
   template <class Entry>
   [[nodiscard]] support::Result<std::shared_ptr<const TypedScope<Entry>>> global_scope(
-      std::string_view set_name, const std::function<support::Result<Entry>(const nlohmann::json&)>& convert) const {
+      std::string_view set_name,
+      const std::function<support::Result<Entry>(const nlohmann::json&)>& convert) const {
     std::lock_guard lock(cache_mutex_);
     const std::type_index type(typeid(Entry));
     if (const auto cached = global_cache_.find(type); cached != global_cache_.end()) {
@@ -102,7 +103,8 @@ class AccessAuthority {
         auto& out = side == &scope->allow ? typed->allow : typed->deny;
         for (const ScopeValue& value : *side) {
           auto entry = convert(nlohmann::json(value));
-          if (!entry) return support::make_error("error deserializing scope: " + entry.error().message);
+          if (!entry)
+            return support::make_error("error deserializing scope: " + entry.error().message);
           out.push_back(std::move(entry).value());
         }
       }

@@ -126,13 +126,14 @@ constexpr std::array<GrantedKey, 111> kGrantedKeys{{
     {"plugin:window|theme", 1},
     {"plugin:window|title", 1},
 }};
-static_assert(std::ranges::is_sorted(kGrantedKeys, {}, &GrantedKey::key), "keys must stay in key order");
+static_assert(std::ranges::is_sorted(kGrantedKeys, {}, &GrantedKey::key),
+              "keys must stay in key order");
 static_assert(std::ranges::adjacent_find(kGrantedKeys, {}, &GrantedKey::key) == kGrantedKeys.end(),
               "no key twice");
 
 constexpr std::size_t count_prefix(std::string_view prefix) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(kGrantedKeys, [&](const GrantedKey& k) { return k.key.starts_with(prefix); }));
+  return static_cast<std::size_t>(std::ranges::count_if(
+      kGrantedKeys, [&](const GrantedKey& k) { return k.key.starts_with(prefix); }));
 }
 static_assert(count_prefix("plugin:app|") == 8 && count_prefix("plugin:dialog|") == 3 &&
               count_prefix("plugin:event|") == 4 && count_prefix("plugin:fs|") == 13 &&
@@ -151,21 +152,26 @@ static_assert(total_grants() == 452);
 
 // Every grant of the capability covers the window "main", from these origins, in this order.
 constexpr std::string_view kWindowPattern = "main";
-constexpr std::array<std::string_view, 3> kRemotePathPatterns = {"/*", "/dashboard", "/dashboard/*"};
+constexpr std::array<std::string_view, 3> kRemotePathPatterns = {"/*", "/dashboard",
+                                                                 "/dashboard/*"};
 
 // The opener's global scope: the addresses it may hand to the system.
-constexpr std::array<std::string_view, 4> kOpenerUrls = {"mailto:*", "tel:*", "http://*", "https://*"};
+constexpr std::array<std::string_view, 4> kOpenerUrls = {"mailto:*", "tel:*", "http://*",
+                                                         "https://*"};
 
-support::Result<std::vector<CommandGrant>> grants_for(const GrantedKey& key, std::string_view host) {
+support::Result<std::vector<CommandGrant>> grants_for(const GrantedKey& key,
+                                                      std::string_view host) {
   std::vector<CommandGrant> grants;
   for (int reach = 0; reach < key.reached; ++reach) {
     for (int origin = 0; origin < 4; ++origin) {
       auto window = support::WildcardPattern::compile(kWindowPattern);
       if (!window) return std::move(window).error();
-      CommandGrant grant{.origin = LocalOrigin{}, .window_patterns = {}, .webview_patterns = {}, .scope_id = {}};
+      CommandGrant grant{
+          .origin = LocalOrigin{}, .window_patterns = {}, .webview_patterns = {}, .scope_id = {}};
       grant.window_patterns.push_back(std::move(window).value());
       if (origin > 0) {
-        std::string text = "https://" + std::string(host) + std::string(kRemotePathPatterns[origin - 1]);
+        std::string text =
+            "https://" + std::string(host) + std::string(kRemotePathPatterns[origin - 1]);
         auto pattern = support::UrlPattern::compile(text);
         if (!pattern) return std::move(pattern).error();
         grant.origin = RemoteOrigin{std::move(text), std::move(pattern).value()};

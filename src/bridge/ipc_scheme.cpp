@@ -5,8 +5,8 @@
 
 #include "platform/process.h"
 #include "support/strict_json.h"
-#include "support/utf8.h"
 #include "support/url.h"
+#include "support/utf8.h"
 
 namespace orvel::bridge {
 namespace {
@@ -19,8 +19,9 @@ constexpr std::string_view kJson = "application/json";
 
 std::string to_lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
   return out;
 }
 
@@ -48,12 +49,16 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char); }
+bool is_token(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char);
+}
 
 struct MediaType {
-  std::string essence;  // "type/subtype", lower case
+  std::string essence;     // "type/subtype", lower case
   std::string parameters;  // as written after the first ';', trimmed; empty when none
-  [[nodiscard]] std::string text() const { return parameters.empty() ? essence : essence + "; " + parameters; }
+  [[nodiscard]] std::string text() const {
+    return parameters.empty() ? essence : essence + "; " + parameters;
+  }
 };
 
 // type "/" subtype *( ";" name "=" ( token / quoted-string ) )
@@ -74,7 +79,8 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
     const auto next = scan.find(';');
     const std::string_view parameter = trim(scan.substr(0, next));
     const auto equals = parameter.find('=');
-    if (equals == std::string_view::npos || !is_token(parameter.substr(0, equals))) return std::nullopt;
+    if (equals == std::string_view::npos || !is_token(parameter.substr(0, equals)))
+      return std::nullopt;
     const std::string_view value = parameter.substr(equals + 1);
     const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
     if (!quoted && !is_token(value)) return std::nullopt;
@@ -88,7 +94,8 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
 // Decimal, at most one leading '+', within 32 bits; leading zeros allowed.
 std::optional<std::uint32_t> parse_identifier(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   std::uint32_t value = 0;
@@ -111,19 +118,22 @@ std::string command_name(std::string_view uri) {
   return support::to_valid_utf8(support::percent_decode(path.substr(1)));
 }
 
-support::Result<std::uint32_t> identifier_header(const SchemeRequest& request, std::string_view header,
-                                                 std::string_view what) {
+support::Result<std::uint32_t> identifier_header(const SchemeRequest& request,
+                                                 std::string_view header, std::string_view what) {
   const std::string* value = first_header(request, header);
   if (!value) return support::make_error("missing " + std::string(header) + " header");
-  if (!visible_text(*value)) return support::make_error(std::string(what) + " header value must be a string");
+  if (!visible_text(*value))
+    return support::make_error(std::string(what) + " header value must be a string");
   const auto number = parse_identifier(*value);
-  if (!number) return support::make_error(std::string(what) + " header value must be a numeric string");
+  if (!number)
+    return support::make_error(std::string(what) + " header value must be a numeric string");
   return *number;
 }
 
 SchemeResponse text_response(int status, std::string_view text) {
-  return with_cors(SchemeResponse{
-      .status = status, .headers = {{"Content-Type", "text/plain"}}, .body = {text.begin(), text.end()}});
+  return with_cors(SchemeResponse{.status = status,
+                                  .headers = {{"Content-Type", "text/plain"}},
+                                  .body = {text.begin(), text.end()}});
 }
 
 // Shows what arrived without letting it break the line.
@@ -135,7 +145,8 @@ std::string printable(std::string_view text) {
 
 bool same_key(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  unsigned char difference = 0;  // no early exit: the time taken does not tell where a guess went wrong
+  unsigned char difference =
+      0;  // no early exit: the time taken does not tell where a guess went wrong
   for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
 }
@@ -146,7 +157,8 @@ support::Result<ipc::CommandRequest> read_command_request(const SchemeRequest& r
   std::string command = command_name(request.uri);
 
   MediaType media{std::string(kOctetStream), {}};
-  if (const std::string* type = first_header(request, "Content-Type"); type && visible_text(*type)) {
+  if (const std::string* type = first_header(request, "Content-Type");
+      type && visible_text(*type)) {
     auto parsed = parse_media_type(*type);
     if (!parsed) return support::make_error("unknown content type");
     media = std::move(*parsed);
@@ -154,7 +166,8 @@ support::Result<ipc::CommandRequest> read_command_request(const SchemeRequest& r
 
   const std::string* key = first_header(request, "Wevra-Invoke-Key");
   if (!key) return support::make_error("missing Wevra-Invoke-Key header");
-  if (!visible_text(*key)) return support::make_error("Wevra invoke key header value must be a string");
+  if (!visible_text(*key))
+    return support::make_error("Wevra invoke key header value must be a string");
 
   const std::string* origin = first_header(request, "Origin");
   if (!origin) return support::make_error("missing Origin header");
@@ -175,7 +188,8 @@ support::Result<ipc::CommandRequest> read_command_request(const SchemeRequest& r
     if (request.body.empty()) {
       body = nlohmann::json::object();
     } else {
-      const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+      const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                  request.body.size());
       auto parsed = support::parse_json(text);  // nests at most kJsonBodyDepthLimit deep
       if (!parsed) return std::move(parsed).error();
       body = std::move(parsed).value();

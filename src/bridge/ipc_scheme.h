@@ -19,7 +19,8 @@ inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 
 // Reads a bridge request into a command call, or gives the failure text that is answered with
 // status 500. Headers are read in a fixed order, so the first problem is the one reported.
-[[nodiscard]] support::Result<ipc::CommandRequest> read_command_request(const platform::SchemeRequest& request);
+[[nodiscard]] support::Result<ipc::CommandRequest> read_command_request(
+    const platform::SchemeRequest& request);
 
 // The HTTP form of a command's answer: status 200 with "Wevra-Response" "ok" or "error".
 [[nodiscard]] platform::SchemeResponse answer_response(const ipc::CommandAnswer& answer);
@@ -28,7 +29,8 @@ inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 [[nodiscard]] platform::SchemeResponse with_cors(platform::SchemeResponse response);
 
 // Where accepted calls go: (caller, request, responder). The invoke key has matched.
-using ExecuteCommand = std::function<void(std::shared_ptr<ipc::Caller>, ipc::CommandRequest, ipc::Responder)>;
+using ExecuteCommand =
+    std::function<void(std::shared_ptr<ipc::Caller>, ipc::CommandRequest, ipc::Responder)>;
 // Finds the calling web view by label; nullptr when it is not (or no longer) known.
 using FindCaller = std::function<std::shared_ptr<ipc::Caller>(std::string_view)>;
 
@@ -37,7 +39,8 @@ using FindCaller = std::function<std::shared_ptr<ipc::Caller>(std::string_view)>
 class AcceptancePath {
  public:
   AcceptancePath(std::string invoke_key, ExecuteCommand execute);
-  void accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request, ipc::Responder responder) const;
+  void accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
+              ipc::Responder responder) const;
 
  private:
   std::string invoke_key_;

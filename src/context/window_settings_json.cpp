@@ -21,7 +21,7 @@ using nlohmann::json;
 using support::Result;
 using support::Status;
 
-// ---- names of the enumerations, in enumerator order ---------------------------------------------
+// ---- names of the enumerations, in enumerator order
 
 constexpr std::array<std::string_view, 27> kEffectNames{
     "appearanceBased",
@@ -70,7 +70,6 @@ static_assert(static_cast<std::size_t>(ScrollBarStyle::fluent_overlay) + 1 ==
               kScrollBarStyleNames.size());
 
 // ---- wording
-// -------------------------------------------------------------------------------------
 
 support::Error fail(std::string message) {
   return support::make_error(std::move(message));
@@ -108,7 +107,6 @@ support::Error unknown_field(std::string_view key, std::span<const std::string_v
 }
 
 // ---- the settings keys
-// ---------------------------------------------------------------------------
 
 std::optional<std::size_t> field_index(std::string_view name) {
   for (std::size_t i = 0; i < kWindowSettingsKeys.size(); ++i) {
@@ -137,7 +135,6 @@ const std::vector<std::string_view>& accepted_names() {
 }
 
 // ---- readers of one value, chosen by the type they produce
-// ---------------------------------------
 
 template <class T>
 struct Tag {};
@@ -245,7 +242,6 @@ Result<std::array<std::uint8_t, 16>> read_as(const json& value, Tag<std::array<s
 }
 
 // ---- records
-// -------------------------------------------------------------------------------------
 
 // A map whose keys are all among `names`; the members are read by the callers.
 Status check_record(const json& value, std::string_view type_name,
@@ -396,7 +392,6 @@ Result<WindowEffects> read_as(const json& value, Tag<WindowEffects>) {
 }
 
 // ---- texts with a meaning
-// ------------------------------------------------------------------------
 
 // Lower case as far as it can matter when the result is compared with ASCII words: the ASCII
 // letters, and KELVIN SIGN (U+212A), whose lower case is "k".
@@ -455,7 +450,6 @@ Result<WindowPage> read_as(const json& value, Tag<WindowPage>) {
 }
 
 // ---- the fields
-// ----------------------------------------------------------------------------------
 
 using FieldReader = Status (*)(const json& value, WindowSettings& settings);
 

@@ -22,8 +22,10 @@ namespace orvel::context {
 // field order.
 //
 // The text form reads `text` with the strict JSON reader and refuses a key that any object of it
-// repeats, naming a settings alias by its key ("duplicate field `minWidth` at line 1 column 30");
-// faults of the text carry the reader's position, faults of the value do not.
+// repeats, naming a settings alias by its key: {"min-width":1,"min-width":2} is "duplicate field
+// `minWidth` at line 1 column 26". Faults of the text carry the reader's position, faults of the
+// value do not. Pass the text as a std::string_view: a char pointer or a std::string converts to
+// nlohmann::json as well, so such a call is ambiguous.
 [[nodiscard]] support::Result<WindowSettings> window_settings_from_json(std::string_view text);
 
 // For a value already read. A repeated key has already collapsed to its last value here, so only

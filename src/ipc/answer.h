@@ -50,7 +50,8 @@ class Responder {
   explicit Responder(Deliver deliver, std::string drop_failure = {})
       : deliver_(std::move(deliver)), drop_failure_(std::move(drop_failure)) {}
   Responder(Responder&& other) noexcept
-      : deliver_(std::exchange(other.deliver_, nullptr)), drop_failure_(std::move(other.drop_failure_)) {}
+      : deliver_(std::exchange(other.deliver_, nullptr)),
+        drop_failure_(std::move(other.drop_failure_)) {}
   Responder& operator=(Responder&& other) noexcept {
     if (this != &other) {
       drop();

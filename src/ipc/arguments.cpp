@@ -62,14 +62,17 @@ support::Result<T> unsigned_value(const nlohmann::json& value, std::string_view 
   if (value.is_number_unsigned()) {
     const auto v = value.get<std::uint64_t>();
     if (v > std::numeric_limits<T>::max()) {
-      return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " + expected);
+      return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " +
+                                 expected);
     }
     return static_cast<T>(v);
   }
   if (value.is_number_integer()) {
     const auto v = value.get<std::int64_t>();
-    if (v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<T>::max()) return static_cast<T>(v);
-    return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " + expected);
+    if (v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<T>::max())
+      return static_cast<T>(v);
+    return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " +
+                               expected);
   }
   return support::make_error(invalid_type(value, expected));
 }
@@ -88,7 +91,8 @@ support::Result<std::int64_t> ArgumentType<std::int64_t>::convert(const nlohmann
   if (value.is_number_unsigned()) {
     const auto v = value.get<std::uint64_t>();
     if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected i64");
+      return support::make_error("invalid value: integer `" + std::to_string(v) +
+                                 "`, expected i64");
     }
     return static_cast<std::int64_t>(v);
   }
@@ -101,8 +105,8 @@ support::Result<double> ArgumentType<double>::convert(const nlohmann::json& valu
 }
 
 void Arguments::fail(std::string_view key, std::string_view detail) const {
-  throw CommandFailure("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-                       "`: " + std::string(detail));
+  throw CommandFailure("invalid args `" + std::string(key) + "` for command `" +
+                       std::string(command_) + "`: " + std::string(detail));
 }
 
 const nlohmann::json& Arguments::lookup(std::string_view key, bool required) const {
@@ -114,7 +118,8 @@ const nlohmann::json& Arguments::lookup(std::string_view key, bool required) con
   if (json->is_object()) {
     if (const auto it = json->find(key); it != json->end()) return *it;
   }
-  if (required) fail(key, "command " + std::string(command_) + " missing required key " + std::string(key));
+  if (required)
+    fail(key, "command " + std::string(command_) + " missing required key " + std::string(key));
   return null_value();
 }
 

@@ -86,7 +86,8 @@ struct ArgumentType<std::vector<T>> {
 // "invalid args `{key}` for command `{command}`: {detail}".
 class Arguments {
  public:
-  Arguments(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
+  Arguments(std::string_view command, const Payload& payload)
+      : command_(command), payload_(payload) {}
 
   template <class T>
   [[nodiscard]] T required(std::string_view key) const {
@@ -113,8 +114,8 @@ class Arguments {
   [[noreturn]] void fail(std::string_view key, std::string_view detail) const;
 
  private:
-  // The value under `key`; null when absent and not required. Throws the wrapped failure for a bytes
-  // payload and for a missing required key.
+  // The value under `key`; null when absent and not required. Throws the wrapped failure for a
+  // bytes payload and for a missing required key.
   [[nodiscard]] const nlohmann::json& lookup(std::string_view key, bool required) const;
 
   std::string_view command_;

@@ -21,10 +21,14 @@ using Payload = std::variant<nlohmann::json, Bytes>;
 // kept in arrival order.
 class Headers {
  public:
-  void add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+  void add(std::string name, std::string value) {
+    entries_.emplace_back(std::move(name), std::move(value));
+  }
   // The first value of `name`, or nullptr.
   [[nodiscard]] const std::string* first(std::string_view name) const;
-  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const {
+    return entries_;
+  }
 
  private:
   std::vector<std::pair<std::string, std::string>> entries_;

@@ -22,8 +22,9 @@ SplitKey split_plugin_key(std::string_view key) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(OriginClassifier origins, AccessCheck access, std::vector<RegisteredSet> sets,
-                       const Services& services, support::ThreadPool& pool)
+Dispatcher::Dispatcher(OriginClassifier origins, AccessCheck access,
+                       std::vector<RegisteredSet> sets, const Services& services,
+                       support::ThreadPool& pool)
     : origins_(std::move(origins)),
       access_(std::move(access)),
       sets_(std::move(sets)),
@@ -69,11 +70,9 @@ void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
 
   const Command& command = found->second;
   // From here the call belongs to the command: a dropped responder still answers.
-  Responder guarded(
-      [inner = std::make_shared<Responder>(std::move(responder))](CommandAnswer answer) {
-        inner->respond(std::move(answer));
-      },
-      "command " + command_name + " ended without an answer");
+  Responder guarded([inner = std::make_shared<Responder>(std::move(responder))](
+                        CommandAnswer answer) { inner->respond(std::move(answer)); },
+                    "command " + command_name + " ended without an answer");
   auto context = std::make_shared<CommandContext>(command_name, set_name, std::move(request.body),
                                                   std::move(request.headers), std::move(caller),
                                                   services_, std::move(guarded));

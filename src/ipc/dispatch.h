@@ -25,8 +25,8 @@ struct AccessDecision {
 };
 
 // Matches a call against the grants: (command key, window label, web-view label, origin).
-using AccessCheck = std::function<AccessDecision(std::string_view, std::string_view, std::string_view,
-                                                 const CallOrigin&)>;
+using AccessCheck = std::function<AccessDecision(std::string_view, std::string_view,
+                                                 std::string_view, const CallOrigin&)>;
 
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__WEVRA_CHANNEL__|fetch";
 

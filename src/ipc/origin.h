@@ -14,8 +14,8 @@ struct CallOrigin {
 };
 
 // Decides whether a page counts as the application's own. A call is local only when its origin has
-// exactly the scheme, host and port of one of the shell's local origins or of the front-end location;
-// a look-alike host, another port or another scheme is remote.
+// exactly the scheme, host and port of one of the shell's local origins or of the front-end
+// location; a look-alike host, another port or another scheme is remote.
 class OriginClassifier {
  public:
   OriginClassifier(std::vector<support::Url> local_origins, std::optional<support::Url> frontend);

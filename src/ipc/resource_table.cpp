@@ -33,10 +33,12 @@ std::uint32_t ResourceTable::add(std::shared_ptr<void> object, ResourceKind kind
   return id;
 }
 
-support::Result<std::shared_ptr<void>> ResourceTable::get_raw(std::uint32_t id, ResourceKind kind) const {
+support::Result<std::shared_ptr<void>> ResourceTable::get_raw(std::uint32_t id,
+                                                              ResourceKind kind) const {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(id);
-  if (it == entries_.end() || it->second.kind != kind) return support::make_error(invalid_id_message(id));
+  if (it == entries_.end() || it->second.kind != kind)
+    return support::make_error(invalid_id_message(id));
   return it->second.object;
 }
 

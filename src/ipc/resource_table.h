@@ -30,7 +30,8 @@ class ResourceTable {
   // Enters `object`; the id is unique within this table while the entry lives.
   [[nodiscard]] std::uint32_t add(std::shared_ptr<void> object, ResourceKind kind);
 
-  // The object under `id` if it is of `kind`; otherwise fails with "The resource id {} is invalid.".
+  // The object under `id` if it is of `kind`; otherwise fails with "The resource id {} is
+  // invalid.".
   template <class T>
   [[nodiscard]] support::Result<std::shared_ptr<T>> get(std::uint32_t id, ResourceKind kind) const {
     auto object = get_raw(id, kind);
@@ -52,7 +53,8 @@ class ResourceTable {
     std::shared_ptr<void> object;
     ResourceKind kind;
   };
-  [[nodiscard]] support::Result<std::shared_ptr<void>> get_raw(std::uint32_t id, ResourceKind kind) const;
+  [[nodiscard]] support::Result<std::shared_ptr<void>> get_raw(std::uint32_t id,
+                                                               ResourceKind kind) const;
 
   mutable std::mutex mutex_;
   std::map<std::uint32_t, Entry> entries_;

@@ -56,8 +56,8 @@ struct FileRequest {
   std::optional<std::filesystem::path> folder;
   // The proposed name: typed in for save, selected when it exists for the open modes.
   std::optional<std::string> file_name;
-  std::vector<FileType> types;          // in order, the first in force; ignored for folder modes
-  std::optional<bool> create_folders;   // none: the dialog's default
+  std::vector<FileType> types;         // in order, the first in force; ignored for folder modes
+  std::optional<bool> create_folders;  // none: the dialog's default
   friend bool operator==(const FileRequest&, const FileRequest&) = default;
 };
 

@@ -84,8 +84,8 @@ struct WebViewSpec {
   bool zoom_hotkeys_enabled = false;
   bool devtools = false;
   bool incognito = false;
-  std::optional<std::string> data_directory;  // where the engine keeps its profile
-  std::vector<UserScript> scripts;            // in order
+  std::optional<std::string> data_directory;                   // where the engine keeps its profile
+  std::vector<UserScript> scripts;                             // in order
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // by scheme name
 };
 
@@ -108,10 +108,12 @@ class NativeWebview {
   // Installs the handler that decides the page's media requests; it runs on the main thread for
   // every request as long as the web view lives. `engine_default` leaves the request to the
   // engine (WebKitGTK denies it).
-  virtual support::Status set_media_request_handler(std::function<RequestDecision(const MediaRequest&)> handler) = 0;
+  virtual support::Status set_media_request_handler(
+      std::function<RequestDecision(const MediaRequest&)> handler) = 0;
   // Records the state of `kind` for `origin` in the web view's profile; the engine answers the
   // page's permission queries from it. Completes later; nothing waits for it.
-  virtual support::Status set_permission_state(MediaKind kind, std::string_view origin, PermissionState state) = 0;
+  virtual support::Status set_permission_state(MediaKind kind, std::string_view origin,
+                                               PermissionState state) = 0;
 };
 
 class NativeWindow {
@@ -141,6 +143,9 @@ class WindowEvents {
   virtual ~WindowEvents() = default;
   // The native window is gone (closed by the user or destroyed).
   virtual void window_destroyed(std::string_view label) = 0;
+  // Files or folders dragged from outside were dropped on the window (native absolute paths). They
+  // never reach the page as a drop of its own.
+  virtual void files_dropped(std::string_view label, std::vector<std::string> paths) = 0;
 };
 
 class Windowing {

@@ -8,8 +8,8 @@
 #include "bridge/page_scripts.h"
 #include "embedded_text.h"
 #include "sets/app/app_set.h"
-#include "sets/path/path_set.h"
 #include "sets/image/image_set.h"
+#include "sets/path/path_set.h"
 #include "sets/resources/resources_set.h"
 #include "support/panic.h"
 
@@ -51,7 +51,8 @@ platform::WindowSpec window_spec(const context::WindowSettings& s, const context
 
 support::Url parse_local_origin(const platform::Windowing& windowing, std::string_view scheme) {
   auto url = support::Url::parse(windowing.local_origin(scheme, false));
-  if (!url) support::panic("the windowing layer gave an invalid local origin: " + url.error().message);
+  if (!url)
+    support::panic("the windowing layer gave an invalid local origin: " + url.error().message);
   return std::move(url).value();
 }
 
@@ -60,9 +61,12 @@ support::Url parse_local_origin(const platform::Windowing& windowing, std::strin
 std::vector<ServiceSet> core_sets() {
   std::vector<ServiceSet> sets;
   sets.push_back(sets::path::path_set());
-  sets.push_back(ServiceSet{.name = "event", .commands = {}, .page_script = std::string(embedded::service_sets_event_set_js)});
-  sets.push_back(
-      ServiceSet{.name = "window", .commands = {}, .page_script = std::string(embedded::service_sets_drag_region_js)});
+  sets.push_back(ServiceSet{.name = "event",
+                            .commands = {},
+                            .page_script = std::string(embedded::service_sets_event_set_js)});
+  sets.push_back(ServiceSet{.name = "window",
+                            .commands = {},
+                            .page_script = std::string(embedded::service_sets_drag_region_js)});
   sets.push_back(ServiceSet{.name = "webview", .commands = {}});
   sets.push_back(sets::app::app_set());
   sets.push_back(sets::resources::resources_set());
@@ -73,7 +77,8 @@ std::vector<ServiceSet> core_sets() {
 
 std::string_view mime_type_of(std::string_view path) {
   const auto dot = path.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
   if (extension == "html" || extension == "htm") return "text/html";
   if (extension == "js" || extension == "mjs") return "text/javascript";
   if (extension == "css") return "text/css";
@@ -96,8 +101,8 @@ std::string asset_key(std::string_view path) {
 
 }  // namespace
 
-App::App(AppBuilder builder, context::AppContext context, std::unique_ptr<platform::Windowing> windowing,
-         PlatformServices platform)
+App::App(AppBuilder builder, context::AppContext context,
+         std::unique_ptr<platform::Windowing> windowing, PlatformServices platform)
     : invoke_key_(builder.invoke_key()),
       service_sets_(builder.take_service_sets()),
       setup_hook_(builder.take_setup_hook()),
@@ -124,20 +129,24 @@ App::App(AppBuilder builder, context::AppContext context, std::unique_ptr<platfo
 
   std::optional<support::Url> frontend;
   if (context_.configuration.build.frontend) {
-    if (const auto* url = std::get_if<support::Url>(&*context_.configuration.build.frontend)) frontend = *url;
+    if (const auto* url = std::get_if<support::Url>(&*context_.configuration.build.frontend))
+      frontend = *url;
   }
-  ipc::OriginClassifier origins({parse_local_origin(*windowing_, "wevra"), parse_local_origin(*windowing_, "ipc")},
-                                std::move(frontend));
+  ipc::OriginClassifier origins(
+      {parse_local_origin(*windowing_, "wevra"), parse_local_origin(*windowing_, "ipc")},
+      std::move(frontend));
   const acl::AccessAuthority& authority = context_.access;
   auto check = [&authority](std::string_view key, std::string_view window, std::string_view webview,
                             const ipc::CallOrigin& origin) {
     const acl::CallSite call{window, webview, origin.local, &origin.url};
-    return ipc::AccessDecision{authority.match_grants(key, call).has_value(), authority.app_commands_checked()};
+    return ipc::AccessDecision{authority.match_grants(key, call).has_value(),
+                               authority.app_commands_checked()};
   };
-  dispatcher_ =
-      std::make_unique<ipc::Dispatcher>(std::move(origins), std::move(check), std::move(registered), services_, pool_);
+  dispatcher_ = std::make_unique<ipc::Dispatcher>(std::move(origins), std::move(check),
+                                                  std::move(registered), services_, pool_);
   acceptance_ = std::make_unique<bridge::AcceptancePath>(
-      invoke_key_, [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request, ipc::Responder responder) {
+      invoke_key_, [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
+                          ipc::Responder responder) {
         dispatcher_->execute(std::move(caller), std::move(request), std::move(responder));
       });
 }
@@ -161,7 +170,8 @@ bool App::webviews_of_window_bear_its_label(std::string_view window_label) const
   return true;
 }
 
-support::Result<platform::WebViewSpec> App::prepare_webview(const context::WindowSettings& settings) {
+support::Result<platform::WebViewSpec> App::prepare_webview(
+    const context::WindowSettings& settings) {
   if (webviews_.contains(settings.label)) {
     return support::make_error("a webview with label `" + settings.label + "` already exists");
   }
@@ -178,11 +188,13 @@ support::Result<platform::WebViewSpec> App::prepare_webview(const context::Windo
   }
   if (!page) return std::move(page).error();
   if (page->scheme() == "data") {
-    return support::make_error("data URLs are not supported without the `webview-data-url` feature.");
+    return support::make_error(
+        "data URLs are not supported without the `webview-data-url` feature.");
   }
-  const std::string window_origin = page->scheme() == "http" || page->scheme() == "https"
-                                        ? page->origin()
-                                        : windowing_->local_origin(page->scheme(), settings.use_https_scheme);
+  const std::string window_origin =
+      page->scheme() == "http" || page->scheme() == "https"
+          ? page->origin()
+          : windowing_->local_origin(page->scheme(), settings.use_https_scheme);
 
   platform::WebViewSpec webview;
   webview.label = settings.label;
@@ -196,7 +208,8 @@ support::Result<platform::WebViewSpec> App::prepare_webview(const context::Windo
   // The engine keeps its profile in the user's local data folder, under the identifier.
   webview.data_directory = settings.data_directory;
   if (!webview.data_directory) {
-    if (auto base = folders_.local_data()) webview.data_directory = *base + "/" + context_.configuration.identifier;
+    if (auto base = folders_.local_data())
+      webview.data_directory = *base + "/" + context_.configuration.identifier;
   }
   if (webview.data_directory) {
     std::error_code error;
@@ -208,64 +221,74 @@ support::Result<platform::WebViewSpec> App::prepare_webview(const context::Windo
   const bool scheme_form = windowing_->local_origin("ipc", false).starts_with("ipc://");
   std::vector<bridge::ServiceSetScript> set_scripts;
   for (const auto& set : service_sets_) {
-    if (set.page_script) set_scripts.push_back({set.name, *set.page_script, set.page_script_main_frame_only});
+    if (set.page_script)
+      set_scripts.push_back({set.name, *set.page_script, set.page_script_main_frame_only});
   }
   const bridge::WebviewScriptInputs inputs{
       .webview_label = settings.label,
       .window_label = settings.label,
       .use_https_scheme = settings.use_https_scheme,
       .freeze_prototype = context_.configuration.app.security.freeze_prototype,
-      .url_form = scheme_form ? bridge::LocalUrlForm::scheme_at_localhost : bridge::LocalUrlForm::localhost_subdomain,
+      .url_form = scheme_form ? bridge::LocalUrlForm::scheme_at_localhost
+                              : bridge::LocalUrlForm::localhost_subdomain,
       .service_set_scripts = set_scripts,
   };
   auto scripts = bridge::build_page_script_list(ipc_protocol_script_, inputs);
   if (!scripts) return std::move(scripts).error();
   webview.scripts.push_back({std::string(bridge::webview_ipc_object_script()), true});
-  for (auto& script : scripts.value()) webview.scripts.push_back({std::move(script.source), script.main_frame_only});
+  for (auto& script : scripts.value())
+    webview.scripts.push_back({std::move(script.source), script.main_frame_only});
 
   // Local schemes: the application's own origin and the bridge.
   webview.schemes.emplace_back(
       "wevra", [this, origin = window_origin](std::string_view, platform::SchemeRequest request,
                                               platform::SchemeResponder responder) {
         auto url = support::Url::parse(origin);
-        serve_application_scheme(url ? url.value() : support::Url::parse("null://").value(), std::move(request),
-                                 std::move(responder));
+        serve_application_scheme(url ? url.value() : support::Url::parse("null://").value(),
+                                 std::move(request), std::move(responder));
       });
-  webview.schemes.emplace_back("ipc", bridge::IpcSchemeHandler(*acceptance_, [this](std::string_view label) {
-                                 const Webview* found = this->webview(label);
-                                 return found ? found->caller : nullptr;
-                               }));
+  webview.schemes.emplace_back(
+      "ipc", bridge::IpcSchemeHandler(*acceptance_, [this](std::string_view label) {
+        const Webview* found = this->webview(label);
+        return found ? found->caller : nullptr;
+      }));
   return webview;
 }
 
-void App::serve_application_scheme(const support::Url& window_origin, platform::SchemeRequest request,
+void App::serve_application_scheme(const support::Url& window_origin,
+                                   platform::SchemeRequest request,
                                    platform::SchemeResponder responder) const {
   std::string_view uri = request.uri;
   uri = uri.substr(0, uri.find_first_of("?#"));
   const std::string local = windowing_->local_origin("wevra", false);
-  const std::string_view path = uri.starts_with(local) && uri.size() > local.size() ? uri.substr(local.size()) : "";
+  const std::string_view path =
+      uri.starts_with(local) && uri.size() > local.size() ? uri.substr(local.size()) : "";
   const std::string key = asset_key(path);
   const std::string origin = window_origin.has_host() ? window_origin.origin() : "null";
-  for (const std::string& candidate : {key, key + ".html", key + "/index.html", std::string("index.html")}) {
+  for (const std::string& candidate :
+       {key, key + ".html", key + "/index.html", std::string("index.html")}) {
     if (auto bytes = context_.assets.get(candidate)) {
       responder(platform::SchemeResponse{
           .status = 200,
-          .headers = {{"Access-Control-Allow-Origin", origin}, {"Content-Type", std::string(mime_type_of(candidate))}},
+          .headers = {{"Access-Control-Allow-Origin", origin},
+                      {"Content-Type", std::string(mime_type_of(candidate))}},
           .body = std::move(*bytes)});
       return;
     }
   }
   const std::string text = "asset not found: " + key;
-  responder(platform::SchemeResponse{.status = 500,
-                                     .headers = {{"Access-Control-Allow-Origin", origin}, {"Content-Type", "text/plain"}},
-                                     .body = {text.begin(), text.end()}});
+  responder(platform::SchemeResponse{
+      .status = 500,
+      .headers = {{"Access-Control-Allow-Origin", origin}, {"Content-Type", "text/plain"}},
+      .body = {text.begin(), text.end()}});
 }
 
 support::Status App::create_window(const context::WindowSettings& settings) {
   if (auto valid = context::validate_window_label(settings.label); !valid) return valid;
   auto webview = prepare_webview(settings);
   if (!webview) return std::move(webview).error();
-  auto created = windowing_->create_window(window_spec(settings, context_.default_window_icon), webview.value(), *this);
+  auto created = windowing_->create_window(window_spec(settings, context_.default_window_icon),
+                                           webview.value(), *this);
   if (!created) return std::move(created).error();
   platform::NativeWindow* native = created.value().get();
   windows_.insert_or_assign(settings.label, std::move(created).value());
@@ -287,20 +310,29 @@ void App::first_ready() {
   SetupHook hook = std::exchange(setup_hook_, nullptr);
   if (hook) {
     if (auto done = hook(*this); !done) {
-      support::panic("Failed to setup app: error encountered during setup hook: " + done.error().message);
+      support::panic("Failed to setup app: error encountered during setup hook: " +
+                     done.error().message);
     }
   }
 }
 
+void App::files_dropped(std::string_view /*label*/, std::vector<std::string> paths) {
+  // The user's drop widens the file-system scope: a file as itself, anything else as a folder with
+  // everything below it. One path that cannot be admitted does not stop the others.
+  for (const auto& path : paths) (void)fs_scope_.admit_dropped(path);
+}
+
 void App::window_destroyed(std::string_view label) {
-  std::erase_if(webviews_, [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  std::erase_if(webviews_,
+                [&](const auto& entry) { return entry.second.caller->window_label == label; });
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);
 }
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,
-                             const platform::WindowingFactory& make_windowing, PlatformServices platform) {
+                             const platform::WindowingFactory& make_windowing,
+                             PlatformServices platform) {
   auto windowing = make_windowing();
   if (!windowing) return std::move(windowing).error();  // the set-up hook is dropped unrun
   App app(std::move(builder), std::move(context), std::move(windowing).value(), platform);

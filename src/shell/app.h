@@ -35,8 +35,8 @@ struct Webview {
 // command surface behind the bridge.
 class App final : public platform::WindowEvents, public platform::WindowLookup {
  public:
-  App(AppBuilder builder, context::AppContext context, std::unique_ptr<platform::Windowing> windowing,
-      PlatformServices platform);
+  App(AppBuilder builder, context::AppContext context,
+      std::unique_ptr<platform::Windowing> windowing, PlatformServices platform);
   ~App() override;
 
   // The loop's first pass: creates the configured windows, sets up the asset source, runs the
@@ -59,10 +59,14 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
 
   void window_destroyed(std::string_view label) override;
-  [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override { return window(label); }
+  void files_dropped(std::string_view label, std::vector<std::string> paths) override;
+  [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
+    return window(label);
+  }
 
  private:
-  [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(const context::WindowSettings& settings);
+  [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(
+      const context::WindowSettings& settings);
   void serve_application_scheme(const support::Url& window_origin, platform::SchemeRequest request,
                                 platform::SchemeResponder responder) const;
 

@@ -6,12 +6,14 @@ namespace orvel::startup {
 namespace {
 
 bool same_scheme_host_port(const support::Url& a, const support::Url& b) {
-  return a.scheme() == b.scheme() && a.has_host() && b.has_host() && a.host() == b.host() && a.port() == b.port();
+  return a.scheme() == b.scheme() && a.has_host() && b.has_host() && a.host() == b.host() &&
+         a.port() == b.port();
 }
 
 }  // namespace
 
-MediaPolicy::MediaPolicy(std::vector<support::Url> trusted_origins) : trusted_(std::move(trusted_origins)) {}
+MediaPolicy::MediaPolicy(std::vector<support::Url> trusted_origins)
+    : trusted_(std::move(trusted_origins)) {}
 
 platform::RequestDecision MediaPolicy::decide(const platform::MediaRequest& request) const {
   if (!request.microphone && !request.camera) return platform::RequestDecision::engine_default;
@@ -23,13 +25,15 @@ platform::RequestDecision MediaPolicy::decide(const platform::MediaRequest& requ
   return platform::RequestDecision::engine_default;
 }
 
-MediaPolicy media_policy_for(const support::Url* frontend, std::span<const std::string> local_origins) {
+MediaPolicy media_policy_for(const support::Url* frontend,
+                             std::span<const std::string> local_origins) {
   std::vector<support::Url> trusted;
   if (frontend) trusted.push_back(*frontend);
   for (const auto& text : local_origins) {
     if (auto url = support::Url::parse(text)) trusted.push_back(std::move(url).value());
   }
-  for (const auto text : kMediaPermissionOrigins) trusted.push_back(support::Url::parse(text).value());
+  for (const auto text : kMediaPermissionOrigins)
+    trusted.push_back(support::Url::parse(text).value());
   return MediaPolicy(std::move(trusted));
 }
 

@@ -25,8 +25,8 @@ shell::AppBuilder startup_builder() {
   builder.add_service_set(sets::dialog::dialog_set());
   builder.add_service_set(sets::fs::fs_set());
   builder.add_service_set(sets::shell::shell_set());
-  builder.add_service_set(
-      sets::opener::opener_set({.open_links_on_click = true, .scope = &sets::opener::scope_from_authority}));
+  builder.add_service_set(sets::opener::opener_set(
+      {.open_links_on_click = true, .scope = &sets::opener::scope_from_authority}));
   builder.set_setup_hook(&setup_main_webview);
   return builder;
 }
@@ -43,7 +43,8 @@ void run(const StartupDeps& deps) {
     platform::exit_process(101);
   }
 
-  auto outcome = shell::run_app(std::move(builder), std::move(*context), deps.make_windowing, deps.platform);
+  auto outcome =
+      shell::run_app(std::move(builder), std::move(*context), deps.make_windowing, deps.platform);
   if (!outcome) {
     support::panic("error while running Orvel desktop: " + outcome.error().message, kRunLoopSite);
   }

@@ -19,7 +19,8 @@ support::Status setup_main_webview(shell::App& app) {
   const std::string local[] = {app.windowing().local_origin("wevra", false)};
   const MediaPolicy policy = media_policy_for(frontend, local);
   // Runs at once on this (main) thread; whatever fails is dropped.
-  (void)window->with_native_webview([&](platform::NativeWebview& native) { grant_media_permissions(native, policy); });
+  (void)window->with_native_webview(
+      [&](platform::NativeWebview& native) { grant_media_permissions(native, policy); });
   return support::Unit{};
 }
 

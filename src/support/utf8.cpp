@@ -4,6 +4,8 @@
 
 namespace orvel::support {
 
-std::string to_valid_utf8(std::string_view input) { return url_detail::to_valid_utf8(input); }
+std::string to_valid_utf8(std::string_view input) {
+  return url_detail::to_valid_utf8(input);
+}
 
 }  // namespace orvel::support

@@ -32,7 +32,8 @@ fs::path install_recording_handler(const fs::path& home) {
   fs::create_directories(home / "data" / "applications");
   std::ofstream(home / "data" / "applications" / "orvel-recorder.desktop")
       << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << program.string() << " %u\n"
-      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\n"
+      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/"
+         "mailto;x-scheme-handler/tel;\n"
       << "NoDisplay=true\n";
   std::ofstream list(home / "config" / "mimeapps.list");
   list << "[Default Applications]\n";
@@ -74,8 +75,10 @@ TEST(Links, NewWindowAndModifierClicksReachTheDefaultHandler) {
        }) {
     display.click(window->id, places[click.id]["x"], places[click.id]["y"], click.modifiers);
     if (click.opened) expected.push_back(click.opened);
-    for (int i = 0; i < 100 && lines_of(record).size() < expected.size(); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(lines_of(record), expected) << "after clicking " << click.id << "\n" << app.stderr_text();
+    for (int i = 0; i < 100 && lines_of(record).size() < expected.size(); ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(lines_of(record), expected) << "after clicking " << click.id << "\n"
+                                          << app.stderr_text();
   }
   std::this_thread::sleep_for(500ms);  // nothing late arrives for the refused ones
   EXPECT_EQ(lines_of(record), expected);

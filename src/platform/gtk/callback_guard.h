@@ -8,8 +8,8 @@
 namespace orvel::platform::gtk {
 
 // Calls into the core from GTK signal handlers and main-loop sources go through here: an exception
-// may not cross the C frames of GLib, so it is held, the loop ends, and the loop's owner rethrows it
-// on the main thread.
+// may not cross the C frames of GLib, so it is held, the loop ends, and the loop's owner rethrows
+// it on the main thread.
 class CallbackGuard {
  public:
   template <class F>

@@ -12,7 +12,8 @@
 
 namespace orvel::platform::gtk {
 
-// A top-level GTK window with its web view. Other GTK parts (dialogs) reach the GtkWindow through it.
+// A top-level GTK window with its web view. Other GTK parts (dialogs) reach the GtkWindow through
+// it.
 class GtkNativeWindow final : public NativeWindow {
  public:
   GtkNativeWindow(std::string label, GtkWidget* window, WebKitWebView* webview,
@@ -24,6 +25,7 @@ class GtkNativeWindow final : public NativeWindow {
         events_(events) {
     destroy_handler_ =
         g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    connect_file_drops();
   }
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
@@ -46,8 +48,8 @@ class GtkNativeWindow final : public NativeWindow {
   }
   void evaluate_script(std::string_view script) override {
     if (!webview_) return;  // the page is gone: nothing to run it in
-    webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
  private:
@@ -62,7 +64,19 @@ class GtkNativeWindow final : public NativeWindow {
     guard([&] { events.window_destroyed(label); });
   }
 
+  // Files dragged in from other programs are taken by the window, not given to the page: they are
+  // reported as a drop on the window. Drags that start inside the page stay the page's.
+  void connect_file_drops();
+  static bool offers_files(GtkWidget* widget, GdkDragContext* context);
+  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                                 gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                               gpointer self);
+  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                    GtkSelectionData* data, guint, guint time, gpointer self);
+
   std::string label_;
+  bool awaiting_drop_ = false;
   GtkWidget* window_;
   WebKitWebView* webview_;
   CallbackGuard& guard_;

@@ -46,9 +46,10 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   MediaState& state = media_state(view);
   if (!state.decide) return FALSE;
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-  const MediaRequest asked{.microphone = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
-                           .camera = webkit_user_media_permission_is_for_video_device(media) != FALSE,
-                           .origin = state.committed_origin};
+  const MediaRequest asked{
+      .microphone = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+      .camera = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+      .origin = state.committed_origin};
   RequestDecision decision = RequestDecision::engine_default;
   (*state.guard)([&] { decision = state.decide(asked); });
   if (decision != RequestDecision::allow) return FALSE;  // the engine's default: denied
@@ -56,7 +57,8 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
-gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query, gpointer) {
+gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                   gpointer) {
   const char* name = webkit_permission_state_query_get_name(query);
   const std::string_view asked = name ? name : "";
   const MediaKind kind = asked == "microphone" ? MediaKind::microphone : MediaKind::camera;
@@ -71,8 +73,9 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
   const auto found = state.allowed.find(key);
   bool granted = found != state.allowed.end() && found->second.contains(kind);
   if (!granted && state.decide) {
-    const MediaRequest asked{
-        .microphone = kind == MediaKind::microphone, .camera = kind == MediaKind::camera, .origin = key};
+    const MediaRequest asked{.microphone = kind == MediaKind::microphone,
+                             .camera = kind == MediaKind::camera,
+                             .origin = key};
     (*state.guard)([&] { granted = state.decide(asked) == RequestDecision::allow; });
   }
   if (!granted) return FALSE;
@@ -81,7 +84,8 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) media_state(view).committed_origin = origin_of(webkit_web_view_get_uri(view));
+  if (event == WEBKIT_LOAD_COMMITTED)
+    media_state(view).committed_origin = origin_of(webkit_web_view_get_uri(view));
 }
 
 // Header values with anything but visible ASCII and tabs are left out, as the engine would refuse
@@ -175,17 +179,19 @@ WebviewFactory::~WebviewFactory() {
 }
 
 WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
-  const std::string key = spec.incognito ? std::string("\x01incognito") : spec.data_directory.value_or("");
+  const std::string key =
+      spec.incognito ? std::string("\x01incognito") : spec.data_directory.value_or("");
   auto& [context, registered] = contexts_[key];
   if (!context) {
     GObjectPtr<WebKitWebsiteDataManager> manager;
     if (spec.incognito) {
-      manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+      manager =
+          GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
     } else if (spec.data_directory) {
       const std::string cache = *spec.data_directory + "/" + std::string(kCacheSubfolder);
-      manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-          "base-data-directory", spec.data_directory->c_str(), "base-cache-directory", cache.c_str(),
-          nullptr));
+      manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+          webkit_website_data_manager_new("base-data-directory", spec.data_directory->c_str(),
+                                          "base-cache-directory", cache.c_str(), nullptr));
     }
     context = GObjectPtr<WebKitWebContext>::adopt(
         manager ? webkit_web_context_new_with_website_data_manager(manager.get())
@@ -196,8 +202,8 @@ WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   for (const auto& [name, handler] : spec.schemes) {
     if (!registered.insert(name).second) continue;
-    webkit_web_context_register_uri_scheme(context.get(), name.c_str(), &WebviewFactory::on_scheme_request,
-                                           this, nullptr);
+    webkit_web_context_register_uri_scheme(context.get(), name.c_str(),
+                                           &WebviewFactory::on_scheme_request, this, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
@@ -208,10 +214,11 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
   WebKitWebContext* context = context_for(spec);
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& script : spec.scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
-        script.source.c_str(),
-        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.source.c_str(),
+                               script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                      : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content.get(), user_script);
     webkit_user_script_unref(user_script);
   }
@@ -246,11 +253,13 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
                    nullptr);
 
   webkit_settings_set_enable_media_stream(settings, TRUE);
-  if (options_.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  if (options_.mock_capture_devices)
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   auto media = std::make_unique<MediaState>();
   media->guard = &guard_;
-  g_object_set_data_full(G_OBJECT(view), kMediaStateKey, media.release(),
-                         [](gpointer data) { std::unique_ptr<MediaState>(static_cast<MediaState*>(data)); });
+  g_object_set_data_full(G_OBJECT(view), kMediaStateKey, media.release(), [](gpointer data) {
+    std::unique_ptr<MediaState>(static_cast<MediaState*>(data));
+  });
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
@@ -278,9 +287,11 @@ void WebviewFactory::serve(WebKitURISchemeRequest* request) {
   const auto found = webviews_.find(view);
   const char* scheme = webkit_uri_scheme_request_get_scheme(request);
   const Registered* registered = found == webviews_.end() ? nullptr : found->second.get();
-  const auto handler = registered ? registered->schemes.find(scheme) : decltype(registered->schemes.end()){};
+  const auto handler =
+      registered ? registered->schemes.find(scheme) : decltype(registered->schemes.end()){};
   if (!registered || handler == registered->schemes.end()) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this scheme");
+    GError* error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this scheme");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
@@ -293,7 +304,9 @@ void WebviewFactory::serve(WebKitURISchemeRequest* request) {
   // The responder may run on any thread; the response is finished on the main thread.
   auto pending = GObjectPtr<WebKitURISchemeRequest>::share(request);
   SchemeResponder responder = [pending, post = post_](SchemeResponse response) {
-    post([pending, response = std::move(response)]() mutable { finish(pending.get(), std::move(response)); });
+    post([pending, response = std::move(response)]() mutable {
+      finish(pending.get(), std::move(response));
+    });
   };
   const std::string label = registered->label;
   const SchemeHandler& serve_scheme = handler->second;

@@ -21,8 +21,10 @@ namespace orvel::platform::gtk {
 class GtkNativeWebview final : public NativeWebview {
  public:
   GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard);
-  support::Status set_media_request_handler(std::function<RequestDecision(const MediaRequest&)> handler) override;
-  support::Status set_permission_state(MediaKind kind, std::string_view origin, PermissionState state) override;
+  support::Status set_media_request_handler(
+      std::function<RequestDecision(const MediaRequest&)> handler) override;
+  support::Status set_permission_state(MediaKind kind, std::string_view origin,
+                                       PermissionState state) override;
 
  private:
   GObjectPtr<WebKitWebView> view_;

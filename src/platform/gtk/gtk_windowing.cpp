@@ -35,7 +35,8 @@ class GtkWindowingImpl final : public Windowing {
   explicit GtkWindowingImpl(GtkOptions options)
       : options_(options),
         loop_(g_main_loop_new(nullptr, FALSE)),
-        webviews_(guard_, [this](std::function<void()> task) { post(std::move(task)); }, options) {
+        webviews_(
+            guard_, [this](std::function<void()> task) { post(std::move(task)); }, options) {
     guard_.set_loop(loop_);
   }
   GtkWindowingImpl(const GtkWindowingImpl&) = delete;
@@ -74,7 +75,8 @@ class GtkWindowingImpl final : public Windowing {
           p->self->guard_(p->task);
           return G_SOURCE_REMOVE;
         },
-        posted.release(), [](gpointer data) { std::unique_ptr<Posted>(static_cast<Posted*>(data)); });
+        posted.release(),
+        [](gpointer data) { std::unique_ptr<Posted>(static_cast<Posted*>(data)); });
   }
 
   support::Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,

@@ -20,7 +20,9 @@ const context::AppContext& app_context(ipc::CommandContext& call) {
   return call.services().get<const context::AppContext>();
 }
 
-ipc::Command answering(ipc::CommandHandler handler) { return {ipc::Execution::sync, std::move(handler)}; }
+ipc::Command answering(ipc::CommandHandler handler) {
+  return {ipc::Execution::sync, std::move(handler)};
+}
 
 }  // namespace
 
@@ -34,12 +36,14 @@ std::optional<std::string_view> bundle_type(std::string_view marker) {
 
 shell::ServiceSet app_set() {
   shell::ServiceSet set{.name = "app", .commands = {}};
-  set.commands["version"] = answering(
-      [](ipc::CommandContext& c) { return std::optional(ipc::answer_json(app_context(c).package.version.to_string())); });
-  set.commands["name"] =
-      answering([](ipc::CommandContext& c) { return std::optional(ipc::answer_json(app_context(c).package.name)); });
-  set.commands["wevra_version"] =
-      answering([](ipc::CommandContext&) { return std::optional(ipc::answer_json(kShellVersion)); });
+  set.commands["version"] = answering([](ipc::CommandContext& c) {
+    return std::optional(ipc::answer_json(app_context(c).package.version.to_string()));
+  });
+  set.commands["name"] = answering([](ipc::CommandContext& c) {
+    return std::optional(ipc::answer_json(app_context(c).package.name));
+  });
+  set.commands["wevra_version"] = answering(
+      [](ipc::CommandContext&) { return std::optional(ipc::answer_json(kShellVersion)); });
   set.commands["identifier"] = answering([](ipc::CommandContext& c) {
     return std::optional(ipc::answer_json(app_context(c).configuration.identifier));
   });

@@ -21,8 +21,8 @@ namespace orvel::sets::dialog {
 // object whose single key is the name and whose value is the variant's content
 // ({"OkCustom": "Got it"}).
 struct Variant {
-  std::size_t index = 0;                      // into the names given
-  const nlohmann::json* content = nullptr;    // none for the bare-name form
+  std::size_t index = 0;                    // into the names given
+  const nlohmann::json* content = nullptr;  // none for the bare-name form
 };
 
 // Fails with "invalid type: ..., expected string or map", "invalid value: map, expected map with a

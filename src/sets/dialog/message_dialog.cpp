@@ -23,7 +23,8 @@ std::string tuple_name(const LayoutRow& row) {
 support::Result<std::vector<std::string>> read_labels(const LayoutRow& row,
                                                       const nlohmann::json* content) {
   if (row.form == LayoutForm::one_label) {
-    if (!content) return support::make_error("invalid type: unit variant, expected newtype variant");
+    if (!content)
+      return support::make_error("invalid type: unit variant, expected newtype variant");
     auto label = ipc::ArgumentType<std::string>::convert(*content);
     if (!label) return std::move(label).error();
     return std::vector<std::string>{std::move(label).value()};

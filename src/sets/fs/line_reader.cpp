@@ -36,8 +36,7 @@ support::Result<std::optional<std::vector<std::uint8_t>>> LineReader::next() {
       end_ = count.value();
     }
     const std::uint8_t* start = buffer_.data() + begin_;
-    const auto* hit =
-        static_cast<const std::uint8_t*>(std::memchr(start, last, end_ - begin_));
+    const auto* hit = static_cast<const std::uint8_t*>(std::memchr(start, last, end_ - begin_));
     const std::size_t taken = hit ? static_cast<std::size_t>(hit - start) + 1 : end_ - begin_;
     line_.insert(line_.end(), start, start + taken);
     begin_ += taken;

@@ -27,7 +27,8 @@ struct LineEndings {
 // data. Not locked: its owner takes turns.
 class LineReader {
  public:
-  LineReader(OsFile file, LineEndings endings) : file_(std::move(file)), endings_(std::move(endings)) {}
+  LineReader(OsFile file, LineEndings endings)
+      : file_(std::move(file)), endings_(std::move(endings)) {}
 
   // The next line without its line-feed sequence and the carriage-return sequence right before
   // it; a last line without an ending as it stands. Nothing at the end of the file, where the

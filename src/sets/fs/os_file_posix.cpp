@@ -60,8 +60,7 @@ support::Status check_open_rules(const OpenMode& mode) {
 
 support::Result<OsFile> OsFile::open(const std::filesystem::path& path, const OpenMode& mode) {
   if (auto allowed = check_open_rules(mode); !allowed) return std::move(allowed).error();
-  const int flags =
-      access_flags(mode) | creation_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  const int flags = access_flags(mode) | creation_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int descriptor = -1;
   do {
     descriptor = ::open(path.c_str(), flags, 0666);
@@ -111,7 +110,8 @@ support::Result<std::vector<std::uint8_t>> OsFile::read_to_end() {
   }
   std::size_t used = 0;
   for (;;) {
-    if (bytes.size() - used < 8192) bytes.resize(std::max<std::size_t>(bytes.size() * 2, used + 8192));
+    if (bytes.size() - used < 8192)
+      bytes.resize(std::max<std::size_t>(bytes.size() * 2, used + 8192));
     auto count = read_some(std::span(bytes).subspan(used));
     if (!count) return std::move(count).error();
     if (count.value() == 0) break;

@@ -4,17 +4,18 @@ namespace orvel::sets::resources {
 
 shell::ServiceSet resources_set() {
   shell::ServiceSet set{.name = "resources", .commands = {}};
-  set.commands["close"] = {ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
-                             const auto rid = call.args().required<std::uint32_t>("rid");
-                             // The calling web view's table, then its window's, then the application's.
-                             ipc::Caller& caller = call.caller();
-                             ipc::ResourceTable* tables[] = {caller.resources.get(), caller.window_resources.get(),
-                                                             call.services().find<ipc::ResourceTable>()};
-                             for (ipc::ResourceTable* table : tables) {
-                               if (table && table->close(rid).ok()) return ipc::answer_json(nullptr);
-                             }
-                             return ipc::answer_failure(ipc::ResourceTable::invalid_id_message(rid));
-                           }};
+  set.commands["close"] = {
+      ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
+        const auto rid = call.args().required<std::uint32_t>("rid");
+        // The calling web view's table, then its window's, then the application's.
+        ipc::Caller& caller = call.caller();
+        ipc::ResourceTable* tables[] = {caller.resources.get(), caller.window_resources.get(),
+                                        call.services().find<ipc::ResourceTable>()};
+        for (ipc::ResourceTable* table : tables) {
+          if (table && table->close(rid).ok()) return ipc::answer_json(nullptr);
+        }
+        return ipc::answer_failure(ipc::ResourceTable::invalid_id_message(rid));
+      }};
   return set;
 }
 

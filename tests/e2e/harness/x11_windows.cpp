@@ -1,10 +1,10 @@
 #include "harness/x11_windows.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 #include <stdexcept>
@@ -110,7 +110,8 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
       for (Window w : windows) {
         if (cardinal_property(d, w, "_NET_WM_PID") != pid) continue;
         auto found = info(w);
-        if (found && found->mapped && !found->title.empty() && (!title || found->title == *title)) return found;
+        if (found && found->mapped && !found->title.empty() && (!title || found->title == *title))
+          return found;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -137,10 +138,11 @@ namespace orvel::e2e {
 namespace {
 
 void press_modifiers(Display* d, unsigned modifiers, bool down) {
-  const std::pair<unsigned, KeySym> keys[] = {{XDisplay::ctrl, XK_Control_L}, {XDisplay::shift, XK_Shift_L},
-                                              {XDisplay::alt, XK_Alt_L}};
+  const std::pair<unsigned, KeySym> keys[] = {
+      {XDisplay::ctrl, XK_Control_L}, {XDisplay::shift, XK_Shift_L}, {XDisplay::alt, XK_Alt_L}};
   for (const auto& [flag, sym] : keys) {
-    if (modifiers & flag) XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+    if (modifiers & flag)
+      XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
   }
 }
 

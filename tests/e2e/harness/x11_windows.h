@@ -27,7 +27,8 @@ class XDisplay {
   XDisplay& operator=(const XDisplay&) = delete;
 
   // Waits for a mapped top-level window of process `pid` with a title (or exactly `title`).
-  [[nodiscard]] std::optional<XWindowInfo> wait_for_window(int pid, std::chrono::milliseconds timeout,
+  [[nodiscard]] std::optional<XWindowInfo> wait_for_window(int pid,
+                                                           std::chrono::milliseconds timeout,
                                                            std::optional<std::string> title = {});
   [[nodiscard]] std::optional<XWindowInfo> info(unsigned long id);
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).

@@ -9,9 +9,11 @@ namespace {
 
 class AccessAuthorityTest : public ::testing::Test {
  protected:
-  AccessAuthorityTest() : authority_(build_manifest_map(), main_window_access("app.orvel.fr").value()) {}
+  AccessAuthorityTest()
+      : authority_(build_manifest_map(), main_window_access("app.orvel.fr").value()) {}
 
-  bool granted(std::string_view key, std::string_view window, std::optional<std::string_view> remote_url) {
+  bool granted(std::string_view key, std::string_view window,
+               std::optional<std::string_view> remote_url) {
     std::optional<support::Url> url;
     if (remote_url) url = support::Url::parse(*remote_url).value();
     const CallSite call{window, window, !remote_url, url ? &*url : nullptr};
@@ -29,7 +31,8 @@ TEST_F(AccessAuthorityTest, GrantListsAsCompiled) {
   const auto& version = allowed.at("plugin:app|version");
   ASSERT_EQ(version.size(), 4u);
   EXPECT_TRUE(std::holds_alternative<LocalOrigin>(version[0].origin));
-  const char* remote[] = {"https://app.orvel.fr/*", "https://app.orvel.fr/dashboard", "https://app.orvel.fr/dashboard/*"};
+  const char* remote[] = {"https://app.orvel.fr/*", "https://app.orvel.fr/dashboard",
+                          "https://app.orvel.fr/dashboard/*"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(std::get<RemoteOrigin>(version[i + 1].origin).pattern_text, remote[i]);
   }
@@ -42,8 +45,8 @@ TEST_F(AccessAuthorityTest, GrantListsAsCompiled) {
   EXPECT_EQ(allowed.at("plugin:fs|exists").size(), 8u);
   EXPECT_EQ(allowed.at("plugin:fs|read_text_file").size(), 8u);
   EXPECT_EQ(allowed.at("plugin:fs|write_file").size(), 4u);
-  for (const char* absent : {"plugin:dialog|confirm", "plugin:window|start_dragging", "plugin:opener|open_path",
-                             "plugin:shell|execute"}) {
+  for (const char* absent : {"plugin:dialog|confirm", "plugin:window|start_dragging",
+                             "plugin:opener|open_path", "plugin:shell|execute"}) {
     EXPECT_FALSE(allowed.contains(absent)) << absent;
   }
   EXPECT_FALSE(authority_.app_commands_checked());
@@ -75,7 +78,8 @@ TEST_F(AccessAuthorityTest, MatchesOriginWindowAndKeyExactly) {
            Case{"plugin:APP|version", "main", std::nullopt, false},
            Case{"plugin:dialog|confirm", "main", std::nullopt, false},
        }) {
-    EXPECT_EQ(granted(c.key, c.window, c.remote ? std::optional<std::string_view>(*c.remote) : std::nullopt),
+    EXPECT_EQ(granted(c.key, c.window,
+                      c.remote ? std::optional<std::string_view>(*c.remote) : std::nullopt),
               c.granted)
         << c.key << " from " << c.window << " at " << (c.remote ? *c.remote : "a local page");
   }
@@ -86,10 +90,11 @@ TEST_F(AccessAuthorityTest, GlobalScopesAreConvertedOncePerEntryType) {
     std::string url;
   };
   int conversions = 0;
-  const std::function<support::Result<UrlEntry>(const nlohmann::json&)> convert = [&](const nlohmann::json& value) {
-    ++conversions;
-    return support::Result<UrlEntry>(UrlEntry{value.at("url").get<std::string>()});
-  };
+  const std::function<support::Result<UrlEntry>(const nlohmann::json&)> convert =
+      [&](const nlohmann::json& value) {
+        ++conversions;
+        return support::Result<UrlEntry>(UrlEntry{value.at("url").get<std::string>()});
+      };
   const auto first = authority_.global_scope<UrlEntry>("opener", convert);
   ASSERT_TRUE(first.ok());
   std::vector<std::string> urls;
@@ -102,8 +107,9 @@ TEST_F(AccessAuthorityTest, GlobalScopesAreConvertedOncePerEntryType) {
   EXPECT_EQ(conversions, 4);
 
   struct Other {};
-  const auto failing = authority_.global_scope<Other>(
-      "opener", [](const nlohmann::json&) { return support::Result<Other>(support::make_error("bad entry")); });
+  const auto failing = authority_.global_scope<Other>("opener", [](const nlohmann::json&) {
+    return support::Result<Other>(support::make_error("bad entry"));
+  });
   ASSERT_FALSE(failing.ok());
   EXPECT_EQ(failing.error().message, "error deserializing scope: bad entry");
   EXPECT_EQ(authority_.find_global_scope("dialog"), nullptr);

@@ -243,8 +243,9 @@ TEST_F(GrantDerivation, MainWindowCapabilityGivesTheListedCommandKeysAndGlobalSc
     compiled_counts.emplace_back(key, static_cast<int>(grants.size()) / 4);
     EXPECT_EQ(grants.size() % 4, 0u) << key;
   }
-  EXPECT_EQ(compiled_counts, expected) << "compiled, not derived:" << only_in(compiled_counts, expected)
-                                       << "\nderived, not compiled:" << only_in(expected, compiled_counts);
+  EXPECT_EQ(compiled_counts, expected)
+      << "compiled, not derived:" << only_in(compiled_counts, expected)
+      << "\nderived, not compiled:" << only_in(expected, compiled_counts);
   EXPECT_TRUE(compiled->denied_commands.empty());
   EXPECT_TRUE(compiled->command_scopes.empty());
   nlohmann::json compiled_scopes = nlohmann::json::object();

@@ -12,7 +12,9 @@ using platform::SchemeResponse;
 
 constexpr const char* kKey = "0123456789abcdefghij";
 
-std::string body_text(const SchemeResponse& response) { return {response.body.begin(), response.body.end()}; }
+std::string body_text(const SchemeResponse& response) {
+  return {response.body.begin(), response.body.end()};
+}
 
 std::optional<std::string> header(const SchemeResponse& response, std::string_view name) {
   for (const auto& [key, value] : response.headers) {
@@ -33,7 +35,8 @@ SchemeRequest call(std::string body = "{}") {
                        .body = {body.begin(), body.end()}};
 }
 
-SchemeRequest with_header(SchemeRequest request, std::string name, std::optional<std::string> value) {
+SchemeRequest with_header(SchemeRequest request, std::string name,
+                          std::optional<std::string> value) {
   std::erase_if(request.headers, [&](const auto& h) { return h.first == name; });
   if (value) request.headers.emplace_back(name, *value);
   return request;
@@ -47,13 +50,15 @@ class IpcSchemeTest : public ::testing::Test {
 
   IpcSchemeTest()
       : acceptance_(kKey,
-                    [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request, ipc::Responder responder) {
+                    [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request,
+                           ipc::Responder responder) {
                       accepted_.push_back(Accepted{std::move(request)});
                       responder.respond(ipc::answer_json("1.0.0"));
                     }),
         handler_(acceptance_, [](std::string_view label) {
-          return label == "main" ? std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr})
-                                 : nullptr;
+          return label == "main"
+                     ? std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr})
+                     : nullptr;
         }) {}
 
   std::optional<SchemeResponse> serve(SchemeRequest request, std::string_view label = "main") {
@@ -68,7 +73,8 @@ class IpcSchemeTest : public ::testing::Test {
 };
 
 TEST_F(IpcSchemeTest, PreflightOtherMethodsAndUnknownWebviews) {
-  const auto preflight = serve(SchemeRequest{.method = "OPTIONS", .uri = "ipc://localhost/anything"});
+  const auto preflight =
+      serve(SchemeRequest{.method = "OPTIONS", .uri = "ipc://localhost/anything"});
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 200);
   EXPECT_TRUE(preflight->body.empty());
@@ -102,24 +108,33 @@ TEST_F(IpcSchemeTest, UnreadableRequestsAnswer500WithTheirReason) {
   };
   const std::vector<Case> cases = {
       // The media type is read before every other header.
-      {SchemeRequest{.method = "POST", .uri = "ipc://localhost/x", .headers = {{"Content-Type", "text"}}},
+      {SchemeRequest{
+           .method = "POST", .uri = "ipc://localhost/x", .headers = {{"Content-Type", "text"}}},
        "unknown content type"},
       {with_header(call(), "Wevra-Invoke-Key", std::nullopt), "missing Wevra-Invoke-Key header"},
-      {with_header(call(), "Wevra-Invoke-Key", "k\x01"), "Wevra invoke key header value must be a string"},
+      {with_header(call(), "Wevra-Invoke-Key", "k\x01"),
+       "Wevra invoke key header value must be a string"},
       {with_header(call(), "Origin", std::nullopt), "missing Origin header"},
       {with_header(call(), "Origin", "null"), "Origin header is not a valid URL"},
       {with_header(call(), "Origin", "https://a\x7F"), "Origin header value must be a string"},
       {with_header(call(), "Wevra-Callback", std::nullopt), "missing Wevra-Callback header"},
-      {with_header(call(), "Wevra-Callback", "4294967296"), "Wevra callback header value must be a numeric string"},
-      {with_header(call(), "Wevra-Callback", "-1"), "Wevra callback header value must be a numeric string"},
-      {with_header(call(), "Wevra-Callback", " 12"), "Wevra callback header value must be a numeric string"},
-      {with_header(call(), "Wevra-Callback", ""), "Wevra callback header value must be a numeric string"},
-      {with_header(call(), "Wevra-Callback", "+"), "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", "4294967296"),
+       "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", "-1"),
+       "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", " 12"),
+       "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", ""),
+       "Wevra callback header value must be a numeric string"},
+      {with_header(call(), "Wevra-Callback", "+"),
+       "Wevra callback header value must be a numeric string"},
       {with_header(call(), "Wevra-Error", std::nullopt), "missing Wevra-Error header"},
-      {with_header(call(), "Wevra-Error", "x"), "Wevra error header value must be a numeric string"},
+      {with_header(call(), "Wevra-Error", "x"),
+       "Wevra error header value must be a numeric string"},
       {with_header(call(), "Content-Type", "application/json; charset=utf-8"),
        "content type application/json; charset=utf-8 is not implemented"},
-      {with_header(call(), "Content-Type", "text/plain"), "content type text/plain is not implemented"},
+      {with_header(call(), "Content-Type", "text/plain"),
+       "content type text/plain is not implemented"},
       {call("{\"a\":1,}"), "trailing comma at line 1 column 8"},
       {call(deep_128), "recursion limit exceeded at line 1 column 128"},
   };
@@ -148,12 +163,18 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
   const std::vector<Case> cases = {
       {call(), "plugin:app|version", 1, nlohmann::json::object()},
       {call(""), "plugin:app|version", 1, nlohmann::json::object()},  // an empty JSON body is {}
-      {with_header(call("[1]"), "Content-Type", "APPLICATION/JSON"), "plugin:app|version", 1, nlohmann::json{1}},
-      {with_header(call(), "Wevra-Callback", "+12"), "plugin:app|version", 12, nlohmann::json::object()},
-      {with_header(call(), "Wevra-Callback", "0012"), "plugin:app|version", 12, nlohmann::json::object()},
+      {with_header(call("[1]"), "Content-Type", "APPLICATION/JSON"), "plugin:app|version", 1,
+       nlohmann::json{1}},
+      {with_header(call(), "Wevra-Callback", "+12"), "plugin:app|version", 12,
+       nlohmann::json::object()},
+      {with_header(call(), "Wevra-Callback", "0012"), "plugin:app|version", 12,
+       nlohmann::json::object()},
       {with_header(call(), "Wevra-Callback", "4294967295"), "plugin:app|version", 4294967295u,
        nlohmann::json::object()},
-      {percent, "a%zzb\xEF\xBF\xBD" "c", 1, nlohmann::json::object()},
+      {percent,
+       "a%zzb\xEF\xBF\xBD"
+       "c",
+       1, nlohmann::json::object()},
       // Without a content type the body is raw bytes, whatever it holds.
       {no_type, "plugin:app|version", 1, ipc::Bytes{'{', '"', 'a', '"', ':', '1', '}'}},
   };
@@ -177,7 +198,8 @@ TEST_F(IpcSchemeTest, WrongKeyGetsNoAnswerAndTheLineHidesTheRealKey) {
     const auto response = serve(with_header(call(), "Wevra-Invoke-Key", wrong));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(response) << wrong;
-    EXPECT_EQ(err, std::string("__WEVRA_INVOKE_KEY__ expected <hidden> but received ") + wrong + "\n");
+    EXPECT_EQ(err,
+              std::string("__WEVRA_INVOKE_KEY__ expected <hidden> but received ") + wrong + "\n");
     EXPECT_EQ(err.find(kKey), std::string::npos);
   }
   EXPECT_TRUE(accepted_.empty());

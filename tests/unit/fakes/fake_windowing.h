@@ -54,7 +54,8 @@ class FakeWindowing final : public platform::Windowing {
     explicit Window(std::string label) : label_(std::move(label)) {}
     std::string_view label() const override { return label_; }
     void evaluate_script(std::string_view script) override { scripts.emplace_back(script); }
-    bool with_native_webview(const std::function<void(platform::NativeWebview&)>& closure) override {
+    bool with_native_webview(
+        const std::function<void(platform::NativeWebview&)>& closure) override {
       FakeNativeWebview native(*journal);
       closure(native);
       return true;
@@ -105,6 +106,10 @@ class FakeWindowing final : public platform::Windowing {
 
   // The user closes a window.
   void close(const std::string& label) { events_.at(label)->window_destroyed(label); }
+  // The user drops files on a window.
+  void drop(const std::string& label, std::vector<std::string> paths) {
+    events_.at(label)->files_dropped(label, std::move(paths));
+  }
 
   std::vector<Created> created;
   std::map<std::string, std::shared_ptr<NativeJournal>> journals;  // by window label

@@ -30,19 +30,26 @@ TEST(Arguments, ReadsCamelCaseKeysAndReportsTheFirstFailure) {
   const std::vector<Case> cases = {
       {nlohmann::json::object(), [](const Arguments& a) { (void)a.required<std::string>("path"); },
        "invalid args `path` for command `read_file`: command read_file missing required key path"},
-      {nlohmann::json::array({"a.txt"}), [](const Arguments& a) { (void)a.required<std::string>("path"); },
+      {nlohmann::json::array({"a.txt"}),
+       [](const Arguments& a) { (void)a.required<std::string>("path"); },
        "invalid args `path` for command `read_file`: command read_file missing required key path"},
       {Bytes{1, 2}, [](const Arguments& a) { (void)a.optional<std::string>("path"); },
-       "invalid args `path` for command `read_file`: command read_file expected a value for key path but the "
+       "invalid args `path` for command `read_file`: command read_file expected a value for key "
+       "path but the "
        "IPC call used a bytes payload"},
-      {nlohmann::json{{"path", 5}}, [](const Arguments& a) { (void)a.required<std::string>("path"); },
+      {nlohmann::json{{"path", 5}},
+       [](const Arguments& a) { (void)a.required<std::string>("path"); },
        "invalid args `path` for command `read_file`: invalid type: integer `5`, expected a string"},
-      {nlohmann::json{{"rid", -1}}, [](const Arguments& a) { (void)a.required<std::uint32_t>("rid"); },
+      {nlohmann::json{{"rid", -1}},
+       [](const Arguments& a) { (void)a.required<std::uint32_t>("rid"); },
        "invalid args `rid` for command `read_file`: invalid value: integer `-1`, expected u32"},
-      {nlohmann::json{{"rid", 4294967296ull}}, [](const Arguments& a) { (void)a.required<std::uint32_t>("rid"); },
-       "invalid args `rid` for command `read_file`: invalid value: integer `4294967296`, expected u32"},
+      {nlohmann::json{{"rid", 4294967296ull}},
+       [](const Arguments& a) { (void)a.required<std::uint32_t>("rid"); },
+       "invalid args `rid` for command `read_file`: invalid value: integer `4294967296`, expected "
+       "u32"},
       {nlohmann::json{{"flag", "yes"}}, [](const Arguments& a) { (void)a.optional<bool>("flag"); },
-       "invalid args `flag` for command `read_file`: invalid type: string \"yes\", expected a boolean"},
+       "invalid args `flag` for command `read_file`: invalid type: string \"yes\", expected a "
+       "boolean"},
       {nlohmann::json{{"list", {1, "x"}}},
        [](const Arguments& a) { (void)a.required<std::vector<std::uint32_t>>("list"); },
        "invalid args `list` for command `read_file`: invalid type: string \"x\", expected u32"},

@@ -12,13 +12,17 @@ namespace orvel::ipc {
 
 void PrintTo(const CommandAnswer& answer, std::ostream* out) {
   if (const auto* json = std::get_if<JsonAnswer>(&answer)) *out << "json " << json->text;
-  if (const auto* bytes = std::get_if<BytesAnswer>(&answer)) *out << bytes->bytes.size() << " bytes";
-  if (const auto* failure = std::get_if<FailureAnswer>(&answer)) *out << "failure " << failure->value.dump();
+  if (const auto* bytes = std::get_if<BytesAnswer>(&answer))
+    *out << bytes->bytes.size() << " bytes";
+  if (const auto* failure = std::get_if<FailureAnswer>(&answer))
+    *out << "failure " << failure->value.dump();
 }
 
 namespace {
 
-support::Url url(std::string_view text) { return support::Url::parse(text).value(); }
+support::Url url(std::string_view text) {
+  return support::Url::parse(text).value();
+}
 
 // Records every answer by call.
 struct AnswerLog {
@@ -45,21 +49,24 @@ std::string failure_text(const CommandAnswer& answer) {
 class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest()
-      : dispatcher_(OriginClassifier({url("wevra://localhost"), url("ipc://localhost")},
-                                     url("https://app.orvel.fr/dashboard/")),
-                    // Granted: the listed keys, for local calls from the window "main".
-                    [](std::string_view key, std::string_view window, std::string_view,
-                       const CallOrigin& origin) {
-                      static const std::set<std::string_view> granted = {
-                          "plugin:app|version", "plugin:tray|new", "plugin:app|register_listener",
-                          "plugin:app|slow", "plugin:app|drops", "plugin:app|throws"};
-                      return AccessDecision{origin.local && window == "main" && granted.contains(key), false};
-                    },
-                    sets(), services_, pool_) {}
+      : dispatcher_(
+            OriginClassifier({url("wevra://localhost"), url("ipc://localhost")},
+                             url("https://app.orvel.fr/dashboard/")),
+            // Granted: the listed keys, for local calls from the window "main".
+            [](std::string_view key, std::string_view window, std::string_view,
+               const CallOrigin& origin) {
+              static const std::set<std::string_view> granted = {
+                  "plugin:app|version", "plugin:tray|new",  "plugin:app|register_listener",
+                  "plugin:app|slow",    "plugin:app|drops", "plugin:app|throws"};
+              return AccessDecision{origin.local && window == "main" && granted.contains(key),
+                                    false};
+            },
+            sets(), services_, pool_) {}
 
   static std::vector<RegisteredSet> sets() {
     CommandTable app;
-    app["version"] = {Execution::sync, [](CommandContext&) { return std::optional(answer_json("1.0.0")); }};
+    app["version"] = {Execution::sync,
+                      [](CommandContext&) { return std::optional(answer_json("1.0.0")); }};
     app["slow"] = {Execution::async, [](CommandContext& c) {
                      return std::optional(answer_json(c.args().required<std::uint32_t>("n")));
                    }};
@@ -67,15 +74,19 @@ class DispatchTest : public ::testing::Test {
                       (void)c.take_responder();  // dropped unanswered
                       return std::optional<CommandAnswer>();
                     }};
-    app["throws"] = {Execution::sync,
-                     [](CommandContext&) -> std::optional<CommandAnswer> { throw std::runtime_error("boom"); }};
+    app["throws"] = {Execution::sync, [](CommandContext&) -> std::optional<CommandAnswer> {
+                       throw std::runtime_error("boom");
+                     }};
     return {{"app", std::move(app)}};
   }
 
-  std::vector<CommandAnswer> call(std::string key, std::string origin = "https://app.orvel.fr/dashboard/",
-                                  std::string window = "main", Payload payload = nlohmann::json::object()) {
+  std::vector<CommandAnswer> call(std::string key,
+                                  std::string origin = "https://app.orvel.fr/dashboard/",
+                                  std::string window = "main",
+                                  Payload payload = nlohmann::json::object()) {
     auto caller = std::make_shared<Caller>(Caller{"main", window, nullptr, nullptr});
-    CommandRequest request{.command = std::move(key), .origin = url(origin), .body = std::move(payload)};
+    CommandRequest request{
+        .command = std::move(key), .origin = url(origin), .body = std::move(payload)};
     const int id = next_++;
     dispatcher_.execute(caller, std::move(request), log_.responder_for(id));
     return log_.of(id);
@@ -110,7 +121,8 @@ TEST_F(DispatchTest, RefusalsInTheirOrderAndWords) {
            Case{"plugin:__WEVRA_CHANNEL__|fetch", "https://evil.example/", "main",
                 "plugin __WEVRA_CHANNEL__ not found"},  // never refused by the access check
            Case{"my_command", "https://app.orvel.fr/x", "main", "Command my_command not found"},
-           Case{"my_command", "https://evil.example/", "main", "Command my_command not allowed by ACL"},
+           Case{"my_command", "https://evil.example/", "main",
+                "Command my_command not allowed by ACL"},
            Case{"plugin:app|throws", "https://app.orvel.fr/", "main", "boom"},
        }) {
     const auto answers = call(c.key, c.origin, c.window);
@@ -118,7 +130,8 @@ TEST_F(DispatchTest, RefusalsInTheirOrderAndWords) {
     if (c.answer) {
       EXPECT_EQ(failure_text(answers[0]), c.answer) << c.key << " from " << c.origin;
     } else {
-      EXPECT_EQ(answers[0], CommandAnswer(JsonAnswer{"\"1.0.0\""})) << c.key << " from " << c.origin;
+      EXPECT_EQ(answers[0], CommandAnswer(JsonAnswer{"\"1.0.0\""}))
+          << c.key << " from " << c.origin;
     }
   }
 }
@@ -126,15 +139,17 @@ TEST_F(DispatchTest, RefusalsInTheirOrderAndWords) {
 TEST(OriginClassifier, OnlyTheExactSchemeHostAndPortIsLocal) {
   const OriginClassifier origins({url("wevra://localhost"), url("ipc://localhost")},
                                  url("https://app.orvel.fr/dashboard/"));
-  for (const char* local : {"https://app.orvel.fr", "https://app.orvel.fr:443/other?q#f", "https://APP.orvel.fr/",
-                            "wevra://localhost", "wevra://localhost/index.html", "ipc://localhost"}) {
+  for (const char* local :
+       {"https://app.orvel.fr", "https://app.orvel.fr:443/other?q#f", "https://APP.orvel.fr/",
+        "wevra://localhost", "wevra://localhost/index.html", "ipc://localhost"}) {
     EXPECT_TRUE(origins.is_local(url(local))) << local;
   }
   for (const char* remote :
        {"http://app.orvel.fr", "https://app.orvel.fr:8443", "https://app.orvel.fr.evil.example",
-        "https://evil.example/app.orvel.fr", "https://app.orvel.fr@evil.example", "https://xapp.orvel.fr",
-        "http://wevra.localhost", "https://wevra.localhost", "wevra://localhost:8080", "wevra://localhost.evil",
-        "http://localhost:5173", "file:///C:/x", "null://localhost"}) {
+        "https://evil.example/app.orvel.fr", "https://app.orvel.fr@evil.example",
+        "https://xapp.orvel.fr", "http://wevra.localhost", "https://wevra.localhost",
+        "wevra://localhost:8080", "wevra://localhost.evil", "http://localhost:5173", "file:///C:/x",
+        "null://localhost"}) {
     EXPECT_FALSE(origins.is_local(url(remote))) << remote;
   }
 }
@@ -149,16 +164,17 @@ TEST_F(DispatchTest, EveryCallGetsExactlyOneAnswerUnderLoad) {
     threads.emplace_back([&] {
       for (int i = 0; i < kCallsPerThread; ++i) {
         const int id = ids++;
-        static const char* const kKeys[] = {"plugin:app|version", "plugin:app|slow", "plugin:app|drops",
-                                            "plugin:app|throws", "plugin:app|nope"};
+        static const char* const kKeys[] = {"plugin:app|version", "plugin:app|slow",
+                                            "plugin:app|drops", "plugin:app|throws",
+                                            "plugin:app|nope"};
         auto caller = std::make_shared<Caller>(Caller{"main", "main", nullptr, nullptr});
         nlohmann::json args = {{"n", id}};
         if (id % 7 == 0) args = nlohmann::json::object();  // a missing argument fails from the task
-        dispatcher_.execute(caller,
-                            CommandRequest{.command = kKeys[id % 5],
-                                           .origin = url("https://app.orvel.fr/"),
-                                           .body = args},
-                            log_.responder_for(id));
+        dispatcher_.execute(
+            caller,
+            CommandRequest{
+                .command = kKeys[id % 5], .origin = url("https://app.orvel.fr/"), .body = args},
+            log_.responder_for(id));
       }
     });
   }
@@ -179,7 +195,8 @@ TEST_F(DispatchTest, EveryCallGetsExactlyOneAnswerUnderLoad) {
       EXPECT_EQ(answers[0], CommandAnswer(answer_json(id)));
     }
     if (id % 5 == 1 && id % 7 == 0) {
-      EXPECT_EQ(failure_text(answers[0]), "invalid args `n` for command `slow`: command slow missing required key n");
+      EXPECT_EQ(failure_text(answers[0]),
+                "invalid args `n` for command `slow`: command slow missing required key n");
     }
     if (id % 5 == 2) {
       EXPECT_EQ(failure_text(answers[0]), "command drops ended without an answer");

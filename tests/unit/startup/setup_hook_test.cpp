@@ -14,7 +14,8 @@ using platform::RequestDecision;
 
 // Runs the application with the real hook on a fake windowing layer and gives back what the layer
 // recorded of the native web views.
-std::map<std::string, std::shared_ptr<fakes::NativeJournal>> run_with_hook(context::AppContext context) {
+std::map<std::string, std::shared_ptr<fakes::NativeJournal>> run_with_hook(
+    context::AppContext context) {
   auto fake = std::make_unique<fakes::FakeWindowing>();
   std::map<std::string, std::shared_ptr<fakes::NativeJournal>> journals;
   fake->while_running = [&](fakes::FakeWindowing& w) { journals = w.journals; };
@@ -22,7 +23,8 @@ std::map<std::string, std::shared_ptr<fakes::NativeJournal>> run_with_hook(conte
   shell::AppBuilder builder;
   builder.set_setup_hook(&setup_main_webview);
   const auto outcome = shell::run_app(std::move(builder), std::move(context), [shared] {
-    return support::Result<std::unique_ptr<platform::Windowing>>(std::unique_ptr<platform::Windowing>(std::move(*shared)));
+    return support::Result<std::unique_ptr<platform::Windowing>>(
+        std::unique_ptr<platform::Windowing>(std::move(*shared)));
   });
   EXPECT_TRUE(outcome.ok());
   return journals;
@@ -39,10 +41,14 @@ TEST(SetupHook, InstallsTheMediaPolicyOnTheMainWebviewOnce) {
   EXPECT_EQ(journal.acquired, 1);
   EXPECT_EQ(journal.released, 1);  // every native reference released once
   const std::vector<std::pair<MediaKind, std::string>> expected = {
-      {MediaKind::microphone, "http://localhost:5173"},   {MediaKind::camera, "http://localhost:5173"},
-      {MediaKind::microphone, "http://127.0.0.1:5173"},   {MediaKind::camera, "http://127.0.0.1:5173"},
-      {MediaKind::microphone, "http://wevra.localhost"},  {MediaKind::camera, "http://wevra.localhost"},
-      {MediaKind::microphone, "https://wevra.localhost"}, {MediaKind::camera, "https://wevra.localhost"},
+      {MediaKind::microphone, "http://localhost:5173"},
+      {MediaKind::camera, "http://localhost:5173"},
+      {MediaKind::microphone, "http://127.0.0.1:5173"},
+      {MediaKind::camera, "http://127.0.0.1:5173"},
+      {MediaKind::microphone, "http://wevra.localhost"},
+      {MediaKind::camera, "http://wevra.localhost"},
+      {MediaKind::microphone, "https://wevra.localhost"},
+      {MediaKind::camera, "https://wevra.localhost"},
   };
   EXPECT_EQ(journal.states, expected);
   ASSERT_TRUE(journal.media_handler);
@@ -87,7 +93,8 @@ TEST(MediaPolicy, AllowsOnlyTheApplicationsOwnOrigins) {
            Case{"", true, false, RequestDecision::engine_default},
            Case{"https://app.orvel.fr", false, false, RequestDecision::engine_default},
        }) {
-    EXPECT_EQ(policy.decide({.microphone = c.microphone, .camera = c.camera, .origin = c.origin}), c.decision)
+    EXPECT_EQ(policy.decide({.microphone = c.microphone, .camera = c.camera, .origin = c.origin}),
+              c.decision)
         << c.origin;
   }
 }

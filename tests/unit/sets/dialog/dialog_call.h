@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "context/build_context.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_windowing.h"
+#include "ipc/command.h"
+#include "sets/dialog/dialog_set.h"
+#include "sets/fs/scope.h"
+
+namespace orvel::sets::dialog::testing {
+
+// An answer as the page would see it: "ok <JSON>" or "error <text>".
+inline std::string shown(const ipc::CommandAnswer& answer) {
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer)) return "ok " + json->text;
+  if (const auto* failure = std::get_if<ipc::FailureAnswer>(&answer)) {
+    return "error " +
+           (failure->value.is_string() ? failure->value.get<std::string>() : failure->value.dump());
+  }
+  return "bytes";
+}
+
+inline std::string shown(const std::shared_ptr<std::optional<ipc::CommandAnswer>>& answer) {
+  return answer->has_value() ? shown(**answer) : "none yet";
+}
+
+// The calling page's window, found by label as the shell finds it.
+class OneWindow final : public platform::WindowLookup {
+ public:
+  platform::NativeWindow* find_window(std::string_view label) override {
+    return label == window.label() ? &window : nullptr;
+  }
+  fakes::FakeWindowing::Window window{"main"};
+};
+
+// Calls the dialog set's commands as the dispatcher does, from the "main" window, with the
+// services the application provides.
+class DialogCall {
+ public:
+  DialogCall() {
+    services_.provide<platform::Dialogs>(&dialogs);
+    services_.provide<const context::AppContext>(&context_);
+    services_.provide<platform::WindowLookup>(&windows);
+  }
+
+  void provide_scope() { services_.provide<fs::FsScope>(&scope); }
+
+  // Runs the command; the answer is none until the dialog completes.
+  std::shared_ptr<std::optional<ipc::CommandAnswer>> call(const std::string& command,
+                                                          const nlohmann::json& args) {
+    auto answer = std::make_shared<std::optional<ipc::CommandAnswer>>();
+    auto caller = std::make_shared<ipc::Caller>();
+    caller->webview_label = caller->window_label = "main";
+    ipc::CommandContext context(command, "dialog", args, {}, caller, services_,
+                                // As the dispatcher hands it over: a dropped call still answers.
+                                ipc::Responder(
+                                    [answer](ipc::CommandAnswer a) {
+                                      EXPECT_FALSE(answer->has_value()) << "answered twice";
+                                      *answer = std::move(a);
+                                    },
+                                    "command " + command + " ended without an answer"));
+    ipc::run_command(set_.commands.at(command), context);
+    return answer;
+  }
+
+  // A call that fails before any dialog opens.
+  std::string refused(const std::string& command, const nlohmann::json& args) {
+    const std::size_t open = dialogs.messages.size() + dialogs.choosers.size();
+    auto answer = call(command, args);
+    EXPECT_EQ(dialogs.messages.size() + dialogs.choosers.size(), open) << args.dump();
+    return answer->has_value() ? shown(**answer) : "none";
+  }
+
+  fakes::FakeDialogs dialogs;
+  OneWindow windows;
+  fs::FsScope scope;
+
+ private:
+  context::AppContext context_ =
+      context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
+  ipc::Services services_;
+  shell::ServiceSet set_ = dialog_set();
+};
+
+}  // namespace orvel::sets::dialog::testing
