@@ -6,7 +6,8 @@
 namespace {
 #ifdef ORVEL_TEST_BUILD
 // The end-to-end test build captures from WebKit's fake devices.
-constexpr orvel::platform::gtk::GtkOptions kGtkOptions{.mock_capture_devices = true};
+constexpr orvel::platform::gtk::GtkOptions kGtkOptions{.mock_capture_devices = true,
+                                                       .bench_scheme = true};
 #else
 constexpr orvel::platform::gtk::GtkOptions kGtkOptions{};
 #endif

@@ -72,6 +72,28 @@ void make_modal_to(GtkWidget* dialog, GtkWindow* owner) {
                           owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
 }
 
+const char* icon_name(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::warning:
+      return "dialog-warning";
+    case MessageKind::error:
+      return "dialog-error";
+    case MessageKind::info:
+      break;
+  }
+  return "dialog-information";
+}
+
+// GTK 3 message boxes show no icon unless given one, and the only way to give one is deprecated;
+// the kind's icon is what tells an error from a notice at a glance.
+void show_kind_icon(GtkWidget* dialog, MessageKind kind) {
+  GtkWidget* image = gtk_image_new_from_icon_name(icon_name(kind), GTK_ICON_SIZE_DIALOG);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(image);
+}
+
 GtkMessageType message_type(MessageKind kind) {
   switch (kind) {
     case MessageKind::warning:
@@ -197,7 +219,9 @@ bool is_folder(const std::filesystem::path& path) {
 
 void set_starting_place(GtkFileChooser* chooser, const FileRequest& request) {
   const bool folder = request.folder && request.folder->is_absolute() && is_folder(*request.folder);
-  if (folder) gtk_file_chooser_set_current_folder(chooser, request.folder->c_str());
+  // Without a folder of its own the dialog opens in the home folder, never in GTK's "Recent"
+  // list: there a folder cannot be chosen at all and a typed path is not taken.
+  gtk_file_chooser_set_current_folder(chooser, folder ? request.folder->c_str() : g_get_home_dir());
   if (!request.file_name) return;
   if (request.mode == PickMode::save) {
     gtk_file_chooser_set_current_name(chooser, request.file_name->c_str());
@@ -221,6 +245,7 @@ class GtkDialogs final : public Dialogs {
       return;
     }
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+    show_kind_icon(dialog, request.kind);
     make_modal_to(dialog, parent);
 
     MessagePending pending{.done = std::move(done)};

@@ -6,6 +6,10 @@ namespace orvel::platform::gtk {
 struct GtkOptions {
   // WebKit's fake microphone and camera, so that capture can be tested without devices.
   bool mock_capture_devices = false;
+  // A bare custom scheme "bench" answered directly by the engine layer, to measure the bridge
+  // against: "bench://localhost/empty" answers nothing, ".../bytes?n=N" N bytes, ".../sink" takes
+  // a body and answers nothing.
+  bool bench_scheme = false;
 };
 
 }  // namespace orvel::platform::gtk

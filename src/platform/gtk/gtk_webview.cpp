@@ -2,6 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <string_view>
 #include <vector>
 
@@ -178,6 +181,31 @@ WebviewFactory::~WebviewFactory() {
   }
 }
 
+namespace {
+
+// The test build's bare scheme: the cheapest answers the engine can get from us.
+void serve_bench(WebKitURISchemeRequest* request) {
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+  SchemeResponse response;
+  response.headers = {{"Access-Control-Allow-Origin", "*"},
+                      {"Content-Type", "application/octet-stream"}};
+  if (path == "/bytes") {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* n = std::strstr(uri, "n=");
+    response.body.assign(n ? std::strtoull(n + 2, nullptr, 10) : 0, std::uint8_t{7});
+  } else if (path == "/sink") {
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+      auto owned = GObjectPtr<GInputStream>::adopt(body);
+      std::vector<std::uint8_t> chunk(1 << 20);
+      while (g_input_stream_read(body, chunk.data(), chunk.size(), nullptr, nullptr) > 0) {
+      }
+    }
+  }
+  finish(request, std::move(response));
+}
+
+}  // namespace
+
 WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
   const std::string key =
       spec.incognito ? std::string("\x01incognito") : spec.data_directory.value_or("");
@@ -200,6 +228,13 @@ WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
   // Each scheme once per context. The local schemes are secure (an HTTPS page may call them) and
   // CORS-enabled (the page's fetch is cross-origin).
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  if (options_.bench_scheme && registered.insert("bench").second) {
+    webkit_web_context_register_uri_scheme(
+        context.get(), "bench",
+        [](WebKitURISchemeRequest* request, gpointer) { serve_bench(request); }, nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "bench");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench");
+  }
   for (const auto& [name, handler] : spec.schemes) {
     if (!registered.insert(name).second) continue;
     webkit_web_context_register_uri_scheme(context.get(), name.c_str(),

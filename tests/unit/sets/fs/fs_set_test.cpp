@@ -585,14 +585,15 @@ TEST_F(FsCommands, SpecialFilesNeverHoldTheMainThread) {
     json options;
     std::string expected_prefix;
   };
+  // Writing needs a reader at the other end, so it comes before the cases that open one.
   const std::vector<Case> cases = {
-      {"exists", nullptr, "json true"},
-      {"open", nullptr, "json "},
-      {"read_text_file_lines", nullptr, "json "},
       {"open",
        {{"read", false}, {"write", true}},
        failure("failed to open file at path: " + pipe +
                " with error: No such device or address (os error 6)")},
+      {"exists", nullptr, "json true"},
+      {"open", nullptr, "json "},
+      {"read_text_file_lines", nullptr, "json "},
   };
   for (const Case& c : cases) {
     auto answer =
@@ -605,8 +606,9 @@ TEST_F(FsCommands, SpecialFilesNeverHoldTheMainThread) {
       ADD_FAILURE() << c.command << " " << c.options.dump() << " waited for the FIFO's other end";
       continue;
     }
-    EXPECT_TRUE(answer.get().starts_with(c.expected_prefix))
-        << c.command << " " << c.options.dump();
+    const std::string got = answer.get();
+    EXPECT_TRUE(got.starts_with(c.expected_prefix))
+        << c.command << " " << c.options.dump() << ": " << got;
   }
 }
 
