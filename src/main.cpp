@@ -1,4 +1,5 @@
 #include "context/build_context.h"
+#include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_launcher.h"
 #include "platform/gtk/gtk_windowing.h"
 #include "startup/run.h"
@@ -16,9 +17,10 @@ constexpr orvel::platform::gtk::GtkOptions kGtkOptions{};
 int main(int /*argc*/, char** /*argv*/) {
   // No argument is interpreted.
   const auto launcher = orvel::platform::gtk::make_launcher();
+  const auto dialogs = orvel::platform::gtk::make_dialogs();
   return orvel::startup::main_entry({
       .build_context = &orvel::context::build_context,
       .make_windowing = [] { return orvel::platform::gtk::make_windowing(kGtkOptions); },
-      .platform = {.folders = nullptr, .launcher = launcher.get()},
+      .platform = {.folders = nullptr, .launcher = launcher.get(), .dialogs = dialogs.get()},
   });
 }

@@ -121,6 +121,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<const sets::path::BaseDirectories>(&base_directories_);
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
+  if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
 
   // The service sets come first in the shell's list (their page scripts too), then the core sets.
   for (auto& set : core_sets()) service_sets_.push_back(std::move(set));

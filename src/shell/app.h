@@ -9,6 +9,7 @@
 #include "bridge/ipc_scheme.h"
 #include "context/app_context.h"
 #include "ipc/dispatch.h"
+#include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
 #include "platform/windowing.h"
@@ -23,6 +24,7 @@ namespace orvel::shell {
 struct PlatformServices {
   const platform::KnownFolders* folders = nullptr;  // the system's when null
   platform::Launcher* launcher = nullptr;           // opening addresses and showing files
+  platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
 };
 
 // A web view the shell created, as the command surface sees it.

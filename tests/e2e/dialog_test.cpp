@@ -54,12 +54,6 @@ std::vector<std::uint8_t> pattern(std::size_t size) {
 
 class Dialog : public ::testing::Test {
  protected:
-  // Dialog windows come and go while the harness walks the window tree; a window that vanished
-  // between two requests must not end the test process (Xlib's default handler exits).
-  static void SetUpTestSuite() {
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  }
-
   // Starts the shell on a page of tests/e2e/pages.
   void start(const std::string& page, const std::string& query = "") {
     server_.serve_page("/dashboard/", page);

@@ -59,7 +59,7 @@ support::Status check_open_rules(const OpenMode& mode) {
 }
 
 support::Result<OsFile> OsFile::open(const std::filesystem::path& path, const OpenMode& mode) {
-
+  if (auto allowed = check_open_rules(mode); !allowed) return std::move(allowed).error();
   const int flags = access_flags(mode) | creation_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int descriptor = -1;
   do {

@@ -62,6 +62,9 @@ std::string title_of(Display* d, Window w) {
 }  // namespace
 
 XDisplay::XDisplay() {
+  // A window can close between listing and reading it; Xlib's default handler would end the test
+  // process for that.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   display_ = XOpenDisplay(nullptr);
   if (!display_) throw std::runtime_error("no X display: run the end-to-end tests under xvfb-run");
 }
