@@ -135,8 +135,7 @@ Answer read_text_file_lines_next(ipc::CommandContext& call) {
   const auto resource = or_fail(table.get<LineReaderResource>(rid, ipc::ResourceKind::line_reader));
   std::unique_lock lock(resource->mutex);
   auto line = resource->reader.next();
-  if (!line) return bytes_answer({0});
-  if (false) {
+  if (!line) {
     fail("failed to read file as text at path: " + resource->shown +
          " with error: " + line.error().message);
   }
