@@ -1,8 +1,6 @@
 // The bridge in the real engine against the engine's bare custom scheme, measured side by side in
 // one page: the round trip of a granted synchronous command, and 16 MiB and 64 MiB moved through
 // the file-system commands. Prints the times and their ratios. Run it inside an X display.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,10 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "harness/app_process.h"
+#include "harness/drag_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,19 +22,6 @@ using orvel::e2e::HttpRequest;
 using orvel::e2e::HttpResponse;
 using orvel::e2e::LoopbackServer;
 namespace fs = std::filesystem;
-
-int drag_files_to(int x, int y, const std::string& path) {
-  std::vector<std::string> args = {ORVEL_E2E_DRAG_SOURCE, std::to_string(x), std::to_string(y),
-                                   path};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void line(const std::string& what, double bridge, double bare) {
   std::cout << std::left << std::setw(34) << what << std::right << std::fixed
@@ -69,7 +53,7 @@ int main() {
   }
   orvel::e2e::XDisplay display;
   if (!display.wait_for_window(app.pid(), 30s, "Orvel") ||
-      drag_files_to(600, 400, folder.string()) != 0) {
+      orvel::e2e::drag_files_to(600, 400, {folder.string()}) != 0) {
     std::cerr << "could not drop the folder\n";
     return 1;
   }

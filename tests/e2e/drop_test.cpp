@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 
 #include "harness/app_process.h"
+#include "harness/drag_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
-
-extern char** environ;
 
 namespace orvel::e2e {
 namespace {
@@ -18,20 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// Drags `paths` from a stand-in file manager onto the screen point (x, y) and drops them there.
-int drag_files_to(int x, int y, const std::vector<std::string>& paths) {
-  std::vector<std::string> args = {ORVEL_E2E_DRAG_SOURCE, std::to_string(x), std::to_string(y)};
-  args.insert(args.end(), paths.begin(), paths.end());
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(Drop, FilesDroppedOnTheWindowJoinTheScope) {
   const fs::path folder = fs::temp_directory_path() / ("orvel-drop-" + std::to_string(getpid()));
