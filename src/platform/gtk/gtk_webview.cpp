@@ -115,16 +115,18 @@ std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
   }
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
     auto owned = GObjectPtr<GInputStream>::adopt(body);
-    std::uint8_t chunk[65536];
+    // Large reads: each read of the body stream can be a round trip to the engine's network
+    // process, so small ones make big bodies slow.
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
     while (true) {
       GError* error = nullptr;
-      const gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, &error);
+      const gssize n = g_input_stream_read(body, chunk.data(), chunk.size(), nullptr, &error);
       if (n < 0) {
         g_clear_error(&error);
         return std::nullopt;
       }
       if (n == 0) break;
-      out.body.insert(out.body.end(), chunk, chunk + n);
+      out.body.insert(out.body.end(), chunk.begin(), chunk.begin() + n);
     }
   }
   return out;
