@@ -341,6 +341,11 @@ void WebviewFactory::serve(WebKitURISchemeRequest* request) {
   // The responder may run on any thread; the response is finished on the main thread.
   auto pending = GObjectPtr<WebKitURISchemeRequest>::share(request);
   SchemeResponder responder = [pending, post = post_](SchemeResponse response) {
+    // On the main thread the response goes out at once; from a worker it is posted there.
+    if (g_main_context_is_owner(g_main_context_default())) {
+      finish(pending.get(), std::move(response));
+      return;
+    }
     post([pending, response = std::move(response)]() mutable {
       finish(pending.get(), std::move(response));
     });
