@@ -1,4 +1,5 @@
-// The POSIX side of os_file.h. A Windows build brings its own implementation of that header.
+// The POSIX side of sets/fs/os_file.h. A Windows build brings its own implementation of that
+// header under platform/win32.
 #ifndef _WIN32
 
 #include <dirent.h>
