@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An environment variable counts only when it holds an absolute path, as the XDG specification
-// says; anything else is treated as unset.
+// An environment variable counts only when it holds an absolute path; a relative one (which
+// would depend on the current directory) is treated as unset, as XDG base directories require.
 std::optional<fs::path> absolute_variable(const char* name) {
   if (const char* value = std::getenv(name); value && *value == '/') return fs::path(value);
   return std::nullopt;

@@ -42,8 +42,8 @@ TEST(BaseDirectories, EachNumberNamesItsFolderAndVariable) {
     const char* variable;
     const char* directory;
   };
-  // The Part's table, read for Linux: 3/4, 13/14 and 2/5, 15/16 part where XDG keeps config, data
-  // and cache apart; 19, 20 and 22 exist here.
+  // The base-directory table on Linux: 3/4, 13/14 and 2/5, 15/16 differ where XDG keeps config,
+  // data and cache apart; 19, 20 and 22 exist here.
   const std::vector<Row> rows = {
       {"$AUDIO", R"(\f\audio)"},
       {"$CACHE", R"(\f\cache)"},
