@@ -3,10 +3,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential git cmake ninja-build pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxtst-dev g++-mingw-w64-x86-64-posix
+  xvfb xauth dbus-x11 libx11-dev libxtst-dev g++-mingw-w64-x86-64-posix
 )
 
 missing=()

@@ -98,16 +98,20 @@ class AccessAuthority {
     }
     const GrantedScope* scope = find_global_scope(set_name);
     auto typed = std::make_shared<TypedScope<Entry>>();
-    if (scope) {
-      for (const auto* side : {&scope->allow, &scope->deny}) {
-        auto& out = side == &scope->allow ? typed->allow : typed->deny;
-        for (const ScopeValue& value : *side) {
-          auto entry = convert(nlohmann::json(value));
-          if (!entry)
-            return support::make_error("error deserializing scope: " + entry.error().message);
-          out.push_back(std::move(entry).value());
-        }
+    const auto convert_all = [&convert](const std::vector<ScopeValue>& values,
+                                        std::vector<Entry>& out) -> support::Status {
+      for (const ScopeValue& value : values) {
+        auto entry = convert(nlohmann::json(value));
+        if (!entry)
+          return support::make_error("error deserializing scope: " + entry.error().message);
+        out.push_back(std::move(entry).value());
       }
+      return support::Unit{};
+    };
+    if (scope) {
+      if (auto done = convert_all(scope->allow, typed->allow); !done)
+        return std::move(done).error();
+      if (auto done = convert_all(scope->deny, typed->deny); !done) return std::move(done).error();
     }
     std::shared_ptr<const TypedScope<Entry>> result = std::move(typed);
     global_cache_.emplace(type, result);

@@ -31,13 +31,6 @@ bool visible_text(std::string_view value) {
                      [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
-const std::string* first_header(const SchemeRequest& request, std::string_view name) {
-  for (const auto& [key, value] : request.headers) {
-    if (to_lower(key) == to_lower(name)) return &value;
-  }
-  return nullptr;
-}
-
 bool is_token_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -118,9 +111,9 @@ std::string command_name(std::string_view uri) {
   return support::to_valid_utf8(support::percent_decode(path.substr(1)));
 }
 
-support::Result<std::uint32_t> identifier_header(const SchemeRequest& request,
+support::Result<std::uint32_t> identifier_header(const ipc::Headers& headers,
                                                  std::string_view header, std::string_view what) {
-  const std::string* value = first_header(request, header);
+  const std::string* value = headers.first(header);
   if (!value) return support::make_error("missing " + std::string(header) + " header");
   if (!visible_text(*value))
     return support::make_error(std::string(what) + " header value must be a string");
@@ -145,45 +138,46 @@ std::string printable(std::string_view text) {
 
 bool same_key(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  unsigned char difference =
-      0;  // no early exit: the time taken does not tell where a guess went wrong
+  // No early exit: the time taken does not tell where a guess went wrong.
+  unsigned char difference = 0;
   for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
 }
 
 }  // namespace
 
-support::Result<ipc::CommandRequest> read_command_request(const SchemeRequest& request) {
+support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request) {
   std::string command = command_name(request.uri);
+  ipc::Headers headers;
+  for (auto& [name, value] : request.headers) headers.add(std::move(name), std::move(value));
 
   MediaType media{std::string(kOctetStream), {}};
-  if (const std::string* type = first_header(request, "Content-Type");
-      type && visible_text(*type)) {
+  if (const std::string* type = headers.first("Content-Type"); type && visible_text(*type)) {
     auto parsed = parse_media_type(*type);
     if (!parsed) return support::make_error("unknown content type");
     media = std::move(*parsed);
   }
 
-  const std::string* key = first_header(request, "Wevra-Invoke-Key");
+  const std::string* key = headers.first("Wevra-Invoke-Key");
   if (!key) return support::make_error("missing Wevra-Invoke-Key header");
   if (!visible_text(*key))
     return support::make_error("Wevra invoke key header value must be a string");
 
-  const std::string* origin = first_header(request, "Origin");
+  const std::string* origin = headers.first("Origin");
   if (!origin) return support::make_error("missing Origin header");
   if (!visible_text(*origin)) return support::make_error("Origin header value must be a string");
   auto origin_url = support::Url::parse(*origin);
   if (!origin_url) return support::make_error("Origin header is not a valid URL");
 
-  auto callback = identifier_header(request, "Wevra-Callback", "Wevra callback");
+  auto callback = identifier_header(headers, "Wevra-Callback", "Wevra callback");
   if (!callback) return std::move(callback).error();
-  auto error = identifier_header(request, "Wevra-Error", "Wevra error");
+  auto error = identifier_header(headers, "Wevra-Error", "Wevra error");
   if (!error) return std::move(error).error();
 
   ipc::Payload body;
   const bool plain = media.parameters.empty();
   if (plain && media.essence == kOctetStream) {
-    body = ipc::Bytes(request.body);
+    body = std::move(request.body);
   } else if (plain && media.essence == kJson) {
     if (request.body.empty()) {
       body = nlohmann::json::object();
@@ -198,15 +192,13 @@ support::Result<ipc::CommandRequest> read_command_request(const SchemeRequest& r
     return support::make_error("content type " + media.text() + " is not implemented");
   }
 
-  ipc::Headers headers;
-  for (const auto& [name, value] : request.headers) headers.add(name, value);
   return ipc::CommandRequest{.command = std::move(command),
                              .callback = callback.value(),
                              .error = error.value(),
                              .origin = std::move(origin_url).value(),
                              .body = std::move(body),
                              .headers = std::move(headers),
-                             .invoke_key = *key};
+                             .invoke_key = std::string(*key)};
 }
 
 SchemeResponse answer_response(const ipc::CommandAnswer& answer) {
@@ -269,7 +261,7 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     responder(text_response(500, "failed to acquire webview reference"));
     return;
   }
-  auto call = read_command_request(request);
+  auto call = read_command_request(std::move(request));
   if (!call) {
     responder(text_response(500, call.error().message));
     return;

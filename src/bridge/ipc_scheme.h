@@ -20,7 +20,7 @@ inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 // Reads a bridge request into a command call, or gives the failure text that is answered with
 // status 500. Headers are read in a fixed order, so the first problem is the one reported.
 [[nodiscard]] support::Result<ipc::CommandRequest> read_command_request(
-    const platform::SchemeRequest& request);
+    platform::SchemeRequest request);
 
 // The HTTP form of a command's answer: status 200 with "Wevra-Response" "ok" or "error".
 [[nodiscard]] platform::SchemeResponse answer_response(const ipc::CommandAnswer& answer);

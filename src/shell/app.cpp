@@ -244,9 +244,7 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
   webview.schemes.emplace_back(
       "wevra", [this, origin = window_origin](std::string_view, platform::SchemeRequest request,
                                               platform::SchemeResponder responder) {
-        auto url = support::Url::parse(origin);
-        serve_application_scheme(url ? url.value() : support::Url::parse("null://").value(),
-                                 std::move(request), std::move(responder));
+        serve_application_scheme(origin, std::move(request), std::move(responder));
       });
   webview.schemes.emplace_back(
       "ipc", bridge::IpcSchemeHandler(*acceptance_, [this](std::string_view label) {
@@ -256,8 +254,7 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
   return webview;
 }
 
-void App::serve_application_scheme(const support::Url& window_origin,
-                                   platform::SchemeRequest request,
+void App::serve_application_scheme(std::string_view window_origin, platform::SchemeRequest request,
                                    platform::SchemeResponder responder) const {
   std::string_view uri = request.uri;
   uri = uri.substr(0, uri.find_first_of("?#"));
@@ -265,7 +262,7 @@ void App::serve_application_scheme(const support::Url& window_origin,
   const std::string_view path =
       uri.starts_with(local) && uri.size() > local.size() ? uri.substr(local.size()) : "";
   const std::string key = asset_key(path);
-  const std::string origin = window_origin.has_host() ? window_origin.origin() : "null";
+  const std::string origin(window_origin);
   for (const std::string& candidate :
        {key, key + ".html", key + "/index.html", std::string("index.html")}) {
     if (auto bytes = context_.assets.get(candidate)) {

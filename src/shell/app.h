@@ -47,8 +47,6 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
 
   [[nodiscard]] const context::AppContext& context() const { return context_; }
   [[nodiscard]] platform::Windowing& windowing() { return *windowing_; }
-  [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
-  [[nodiscard]] const std::vector<ServiceSet>& service_sets() const { return service_sets_; }
   [[nodiscard]] platform::NativeWindow* window(std::string_view label);
   [[nodiscard]] const Webview* webview(std::string_view label) const;
   // True when every web view of the window bears the window's own label (or it holds none).
@@ -69,7 +67,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
  private:
   [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(
       const context::WindowSettings& settings);
-  void serve_application_scheme(const support::Url& window_origin, platform::SchemeRequest request,
+  // Answers from the asset store; "Access-Control-Allow-Origin" is the page's window origin.
+  void serve_application_scheme(std::string_view window_origin, platform::SchemeRequest request,
                                 platform::SchemeResponder responder) const;
 
   std::string invoke_key_;

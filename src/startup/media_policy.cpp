@@ -3,25 +3,14 @@
 #include <utility>
 
 namespace orvel::startup {
-namespace {
-
-bool same_scheme_host_port(const support::Url& a, const support::Url& b) {
-  return a.scheme() == b.scheme() && a.has_host() && b.has_host() && a.host() == b.host() &&
-         a.port() == b.port();
-}
-
-}  // namespace
 
 MediaPolicy::MediaPolicy(std::vector<support::Url> trusted_origins)
-    : trusted_(std::move(trusted_origins)) {}
+    : trusted_(std::move(trusted_origins), std::nullopt) {}
 
 platform::RequestDecision MediaPolicy::decide(const platform::MediaRequest& request) const {
   if (!request.microphone && !request.camera) return platform::RequestDecision::engine_default;
   const auto origin = support::Url::parse(request.origin);
-  if (!origin) return platform::RequestDecision::engine_default;
-  for (const auto& trusted : trusted_) {
-    if (same_scheme_host_port(origin.value(), trusted)) return platform::RequestDecision::allow;
-  }
+  if (origin && trusted_.is_local(origin.value())) return platform::RequestDecision::allow;
   return platform::RequestDecision::engine_default;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ipc/origin.h"
 #include "platform/windowing.h"
 #include "support/url.h"
 
@@ -29,7 +30,8 @@ class MediaPolicy {
   [[nodiscard]] platform::RequestDecision decide(const platform::MediaRequest& request) const;
 
  private:
-  std::vector<support::Url> trusted_;
+  // The same exact scheme, host and port test that decides whether a command call is local.
+  ipc::OriginClassifier trusted_;
 };
 
 // The trusted origins of this application.

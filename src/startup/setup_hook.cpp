@@ -10,7 +10,7 @@ support::Status setup_main_webview(shell::App& app) {
   // The window must hold only web views of its own label.
   const std::string& window_label = webview->caller->window_label;
   if (!app.webviews_of_window_bear_its_label(window_label)) return support::Unit{};
-  platform::NativeWindow* window = app.window(window_label);
+  platform::NativeWindow* window = webview->window;
   if (!window) return support::Unit{};
 
   const context::BuildSettings& build = app.context().configuration.build;

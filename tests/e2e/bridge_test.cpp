@@ -44,13 +44,19 @@ TEST(Bridge, ThePageCallsCommandsAndGetsTheirAnswersAndRefusals) {
   EXPECT_EQ(r["image"]["rgba"], json({{"ok", {1, 2, 3, 4}}}));
   EXPECT_EQ(r["image"]["size"], json({{"ok", {{"width", 1}, {"height", 1}}}}));
   EXPECT_EQ(r["image"]["close"], json({{"ok", nullptr}}));
-  EXPECT_EQ(r["image"]["again"].value("error", ""),
-            r["image"]["again"]["error"].get<std::string>());
-  EXPECT_TRUE(r["image"]["again"]["error"].get<std::string>().ends_with(" is invalid."));
+  EXPECT_EQ(
+      r["image"]["again"],
+      json({{"error", "The resource id " + std::to_string(r["image"]["rid"].get<std::uint32_t>()) +
+                          " is invalid."}}));
   EXPECT_EQ(
       r["badArgs"],
       json({{"error",
              "invalid args `rgba` for command `new`: invalid value: integer `256`, expected u8"}}));
+  const json asset_errors = json::array(
+      {{{"status", 500}, {"text", "asset not found: index.html"}, {"type", "text/plain"}},
+       {{"status", 500}, {"text", "asset not found: js/app.js"}, {"type", "text/plain"}},
+       {{"status", 500}, {"text", "asset not found: a b"}, {"type", "text/plain"}}});
+  EXPECT_EQ(r["assets"], asset_errors);
   EXPECT_EQ(r["many"], json({{"count", 400}, {"right", true}, {"leftoverCallbacks", 0}}));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -83,9 +84,12 @@ TEST(Links, NewWindowAndModifierClicksReachTheDefaultHandler) {
   std::this_thread::sleep_for(500ms);  // nothing late arrives for the refused ones
   EXPECT_EQ(lines_of(record), expected);
 
-  // The page itself did not navigate away.
-  const auto still = display.info(window->id);
-  ASSERT_TRUE(still);
+  // The page itself never navigated away, and was loaded once.
+  const auto requests = server.requests();
+  for (const auto& request : requests) EXPECT_NE(request.path, "/left");
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const HttpRequest& r) { return r.path == "/dashboard/"; }),
+            1);
   app.terminate();
   EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
 }

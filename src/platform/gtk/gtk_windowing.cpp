@@ -33,8 +33,7 @@ int logical(double pixels) {
 class GtkWindowingImpl final : public Windowing {
  public:
   explicit GtkWindowingImpl(GtkOptions options)
-      : options_(options),
-        loop_(g_main_loop_new(nullptr, FALSE)),
+      : loop_(g_main_loop_new(nullptr, FALSE)),
         webviews_(
             guard_, [this](std::function<void()> task) { post(std::move(task)); }, options) {
     guard_.set_loop(loop_);
@@ -157,7 +156,6 @@ class GtkWindowingImpl final : public Windowing {
     return G_SOURCE_CONTINUE;
   }
 
-  GtkOptions options_;
   CallbackGuard guard_;
   GMainLoop* loop_;
   WebviewFactory webviews_;

@@ -21,6 +21,7 @@
 #include "acl/access_authority.h"
 #include "acl/manifest_map.h"
 #include "fakes/fake_known_folders.h"
+#include "fakes/run_set_command.h"
 #include "ipc/command.h"
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
@@ -106,11 +107,8 @@ class FsCommands : public ::testing::Test {
   }
 
   std::string call(const std::string& command, ipc::Payload payload, ipc::Headers headers = {}) {
-    std::optional<ipc::CommandAnswer> answer;
-    ipc::CommandContext context(
-        command, "fs", std::move(payload), std::move(headers), caller_, services_,
-        ipc::Responder([&](ipc::CommandAnswer a) { answer = std::move(a); }));
-    ipc::run_command(set_.commands.at(command), context);
+    const auto answer = fakes::run_set_command(set_, command, std::move(payload), services_,
+                                               caller_, std::move(headers));
     return answer ? describe(*answer) : "<no answer>";
   }
   std::string call_path(const std::string& command, const std::string& path,
@@ -448,11 +446,8 @@ TEST_F(FsCommands, ReadFileAnswersTheRawBytes) {
                       " with error: Is a directory (os error 21)"))
         << command;
   }
-  std::optional<ipc::CommandAnswer> answer;
-  ipc::CommandContext context("read_file", "fs", json{{"path", at("docs/big.txt")}}, {}, caller_,
-                              services_,
-                              ipc::Responder([&](ipc::CommandAnswer a) { answer = std::move(a); }));
-  ipc::run_command(set_.commands.at("read_file"), context);
+  const auto answer = fakes::run_set_command(set_, "read_file", json{{"path", at("docs/big.txt")}},
+                                             services_, caller_);
   const auto* bytes = std::get_if<ipc::BytesAnswer>(&answer.value());
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(std::string(bytes->bytes.begin(), bytes->bytes.end()), big);

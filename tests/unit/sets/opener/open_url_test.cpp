@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakes/fake_launcher.h"
+#include "fakes/run_set_command.h"
 #include "ipc/command.h"
 #include "sets/opener/opener_set.h"
 #include "sets/opener/url_scope.h"
@@ -37,12 +38,7 @@ class OpenerOpenUrl : public ::testing::Test {
   }
 
   ipc::CommandAnswer open_url(const ipc::Payload& args) {
-    std::optional<ipc::CommandAnswer> answer;
-    ipc::CommandContext call("open_url", "opener", args, {}, std::make_shared<ipc::Caller>(),
-                             services_,
-                             ipc::Responder([&](ipc::CommandAnswer a) { answer = std::move(a); }));
-    ipc::run_command(set_.commands.at("open_url"), call);
-    return answer.value();
+    return fakes::run_set_command(set_, "open_url", args, services_).value();
   }
 
   static ipc::CommandAnswer failure(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/fake_launcher.h"
+#include "fakes/run_set_command.h"
 #include "ipc/command.h"
 #include "sets/opener/opener_set.h"
 #include "sets/opener/reveal_paths.h"
@@ -36,12 +37,7 @@ class OpenerReveal : public ::testing::Test {
   std::string at(std::string_view name) const { return root_.string() + "/" + std::string(name); }
 
   ipc::CommandAnswer reveal(const ipc::Payload& args) {
-    std::optional<ipc::CommandAnswer> answer;
-    ipc::CommandContext call("reveal_item_in_dir", "opener", args, {},
-                             std::make_shared<ipc::Caller>(), services_,
-                             ipc::Responder([&](ipc::CommandAnswer a) { answer = std::move(a); }));
-    ipc::run_command(set_.commands.at("reveal_item_in_dir"), call);
-    return answer.value();
+    return fakes::run_set_command(set_, "reveal_item_in_dir", args, services_).value();
   }
 
   static ipc::CommandAnswer failure(std::string_view text) {

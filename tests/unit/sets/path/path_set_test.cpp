@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fakes/fake_known_folders.h"
+#include "fakes/run_set_command.h"
 #include "sets/path/base_directory.h"
 
 namespace orvel::sets::path {
@@ -50,12 +51,8 @@ class PathSetTest : public ::testing::Test {
   }
 
   ipc::CommandAnswer call(const std::string& command, json payload) {
-    std::optional<ipc::CommandAnswer> answer;
-    ipc::CommandContext context(
-        command, "path", std::move(payload), {}, std::make_shared<ipc::Caller>(), services_,
-        ipc::Responder([&answer](ipc::CommandAnswer given) { answer = std::move(given); }));
-    ipc::run_command(set_.commands.at(command), context);
-    return answer.value_or(failure("<no answer>"));
+    return fakes::run_set_command(set_, command, std::move(payload), services_)
+        .value_or(failure("<no answer>"));
   }
 
   struct Row {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakes/fake_launcher.h"
+#include "fakes/run_set_command.h"
 #include "ipc/command.h"
 #include "sets/shell/open_pattern.h"
 #include "sets/shell/shell_set.h"
@@ -87,11 +88,7 @@ class ShellOpen : public ::testing::Test {
 
   // Runs "open" with `args` and gives its answer.
   ipc::CommandAnswer open(const ipc::Payload& args) {
-    std::optional<ipc::CommandAnswer> answer;
-    ipc::CommandContext call("open", "shell", args, {}, std::make_shared<ipc::Caller>(), services_,
-                             ipc::Responder([&](ipc::CommandAnswer a) { answer = std::move(a); }));
-    ipc::run_command(set_.commands.at("open"), call);
-    return answer.value();
+    return fakes::run_set_command(set_, "open", args, services_).value();
   }
 
   static ipc::CommandAnswer failure(std::string_view text) {
