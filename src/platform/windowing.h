@@ -159,7 +159,8 @@ class Windowing {
   // Asks the loop to end with `code` once the current event is handled.
   virtual void exit(int code) = 0;
   // Runs `task` on the main thread, after the tasks posted before it. Callable from any thread.
-  virtual void post(std::function<void()> task) = 0;
+  // Returns false, and drops the task, once the loop has been asked to end or has ended.
+  virtual bool post(std::function<void()> task) = 0;
 
   [[nodiscard]] virtual support::Result<std::unique_ptr<NativeWindow>> create_window(
       const WindowSpec& window, const WebViewSpec& webview, WindowEvents& events) = 0;

@@ -108,6 +108,11 @@ App::App(AppBuilder builder, context::AppContext context,
       setup_hook_(builder.take_setup_hook()),
       context_(std::move(context)),
       windowing_(std::move(windowing)),
+      scripts_(*windowing_,
+               [this](std::string_view label) -> platform::NativeWindow* {
+                 const Webview* found = webview(label);
+                 return found ? found->window : nullptr;
+               }),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
@@ -120,6 +125,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<platform::WindowLookup>(this);
   services_.provide<const sets::path::BaseDirectories>(&base_directories_);
   services_.provide<sets::fs::FsScope>(&fs_scope_);
+  services_.provide<ipc::WebviewScripts>(&scripts_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
 

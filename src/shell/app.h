@@ -16,6 +16,7 @@
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
+#include "shell/webview_script_queue.h"
 #include "support/thread_pool.h"
 
 namespace orvel::shell {
@@ -54,6 +55,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] ipc::Services& services() { return services_; }
   // The paths the fs commands may touch; dialogs and drops admit to it.
   [[nodiscard]] sets::fs::FsScope& fs_scope() { return fs_scope_; }
+  // Runs scripts in a web view's page, in order, from any thread.
+  [[nodiscard]] ipc::WebviewScripts& scripts() { return scripts_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
@@ -76,6 +79,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   SetupHook setup_hook_;
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
+  WebviewScriptQueue scripts_;
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <csignal>
 #include <exception>
 #include <string>
@@ -49,6 +50,7 @@ class GtkWindowingImpl final : public Windowing {
     const guint term = g_unix_signal_add(SIGTERM, &GtkWindowingImpl::on_quit_signal, this);
     const guint interrupt = g_unix_signal_add(SIGINT, &GtkWindowingImpl::on_quit_signal, this);
     g_main_loop_run(loop_);
+    accepting_ = false;
     g_source_remove(term);
     g_source_remove(interrupt);
     guard_.rethrow_held();
@@ -57,10 +59,13 @@ class GtkWindowingImpl final : public Windowing {
 
   void exit(int code) override {
     exit_code_ = code;
+    accepting_ = false;
     g_main_loop_quit(loop_);
   }
 
-  void post(std::function<void()> task) override {
+  bool post(std::function<void()> task) override {
+    // A task posted after the loop was asked to end would never run.
+    if (!accepting_) return false;
     // Idle sources of one priority run in the order they were added.
     struct Posted {
       GtkWindowingImpl* self;
@@ -76,6 +81,7 @@ class GtkWindowingImpl final : public Windowing {
         },
         posted.release(),
         [](gpointer data) { std::unique_ptr<Posted>(static_cast<Posted*>(data)); });
+    return true;
   }
 
   support::Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
@@ -161,6 +167,7 @@ class GtkWindowingImpl final : public Windowing {
   WebviewFactory webviews_;
   std::function<void()> ready_;
   int exit_code_ = 0;
+  std::atomic<bool> accepting_ = true;
 };
 
 }  // namespace

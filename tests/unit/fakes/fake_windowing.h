@@ -78,9 +78,11 @@ class FakeWindowing final : public platform::Windowing {
     if (!exit_code) exit_code = code;
   }
   // Tasks wait until the test runs them, as the main loop would.
-  void post(std::function<void()> task) override {
+  bool post(std::function<void()> task) override {
     std::lock_guard lock(posted_mutex);
+    if (refuse_posts) return false;
     posted.push_back(std::move(task));
+    return true;
   }
   void run_posted() {
     std::vector<std::function<void()>> tasks;
@@ -115,6 +117,7 @@ class FakeWindowing final : public platform::Windowing {
   std::map<std::string, std::shared_ptr<NativeJournal>> journals;  // by window label
   std::mutex posted_mutex;
   std::vector<std::function<void()>> posted;
+  bool refuse_posts = false;  // the loop no longer takes work
   std::optional<std::string> fail_create;
   std::optional<int> exit_code;
   std::function<void(FakeWindowing&)> while_running;
