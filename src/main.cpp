@@ -3,14 +3,22 @@
 #include "platform/gtk/gtk_launcher.h"
 #include "platform/gtk/gtk_windowing.h"
 #include "startup/run.h"
+#ifdef ORVEL_TEST_BUILD
+#include "probe_set.h"
+#endif
 
 namespace {
 #ifdef ORVEL_TEST_BUILD
-// The end-to-end test build captures from WebKit's fake devices.
+// The end-to-end test build captures from WebKit's fake devices and has the bench scheme and the
+// probe commands.
 constexpr orvel::platform::gtk::GtkOptions kGtkOptions{.mock_capture_devices = true,
                                                        .bench_scheme = true};
+orvel::context::AppContext build_context(orvel::context::EmbeddedAssets assets) {
+  return orvel::e2e::with_probe_grants(orvel::context::build_context(std::move(assets)));
+}
 #else
 constexpr orvel::platform::gtk::GtkOptions kGtkOptions{};
+using orvel::context::build_context;
 #endif
 }  // namespace
 
@@ -18,9 +26,13 @@ int main(int /*argc*/, char** /*argv*/) {
   // No argument is interpreted.
   const auto launcher = orvel::platform::gtk::make_launcher();
   const auto dialogs = orvel::platform::gtk::make_dialogs();
-  return orvel::startup::main_entry({
-      .build_context = &orvel::context::build_context,
+  orvel::startup::StartupDeps deps{
+      .build_context = &build_context,
       .make_windowing = [] { return orvel::platform::gtk::make_windowing(kGtkOptions); },
       .platform = {.folders = nullptr, .launcher = launcher.get(), .dialogs = dialogs.get()},
-  });
+  };
+#ifdef ORVEL_TEST_BUILD
+  deps.extra_sets.push_back(orvel::e2e::probe_set());
+#endif
+  return orvel::startup::main_entry(deps);
 }

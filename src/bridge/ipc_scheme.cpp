@@ -1,8 +1,7 @@
 #include "bridge/ipc_scheme.h"
 
 #include <algorithm>
-#include <charconv>
-
+#include "ipc/decimal_id.h"
 #include "platform/process.h"
 #include "support/strict_json.h"
 #include "support/url.h"
@@ -84,19 +83,6 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
   return media;
 }
 
-// Decimal, at most one leading '+', within 32 bits; leading zeros allowed.
-std::optional<std::uint32_t> parse_identifier(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // The path of the request URI, without its first character, percent-decoded, as UTF-8.
 std::string command_name(std::string_view uri) {
   std::string_view path = "/";
@@ -117,7 +103,7 @@ support::Result<std::uint32_t> identifier_header(const ipc::Headers& headers,
   if (!value) return support::make_error("missing " + std::string(header) + " header");
   if (!visible_text(*value))
     return support::make_error(std::string(what) + " header value must be a string");
-  const auto number = parse_identifier(*value);
+  const auto number = ipc::parse_decimal_id(*value);
   if (!number)
     return support::make_error(std::string(what) + " header value must be a numeric string");
   return *number;

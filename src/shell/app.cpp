@@ -8,6 +8,7 @@
 #include "bridge/page_scripts.h"
 #include "embedded_text.h"
 #include "sets/app/app_set.h"
+#include "sets/channel/channel_set.h"
 #include "sets/image/image_set.h"
 #include "sets/path/path_set.h"
 #include "sets/resources/resources_set.h"
@@ -72,6 +73,7 @@ std::vector<ServiceSet> core_sets() {
   sets.push_back(sets::resources::resources_set());
   sets.push_back(sets::image::image_set());
   sets.push_back(ServiceSet{.name = "menu", .commands = {}});
+  sets.push_back(sets::channel::channel_set());
   return sets;
 }
 
@@ -126,6 +128,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<const sets::path::BaseDirectories>(&base_directories_);
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   services_.provide<ipc::WebviewScripts>(&scripts_);
+  services_.provide<ipc::ChannelDataQueue>(&channel_data_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
 

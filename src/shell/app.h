@@ -8,6 +8,7 @@
 
 #include "bridge/ipc_scheme.h"
 #include "context/app_context.h"
+#include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
@@ -80,6 +81,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
   WebviewScriptQueue scripts_;
+  ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;

@@ -33,6 +33,7 @@ shell::AppBuilder startup_builder() {
 
 void run(const StartupDeps& deps) {
   shell::AppBuilder builder = startup_builder();
+  for (const auto& set : deps.extra_sets) builder.add_service_set(set);
 
   context::EmbeddedAssets assets;  // the front end is remote: nothing is embedded
   auto context = build_context_on_thread(deps.build_context, std::move(assets));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/windowing.h"
 #include "shell/app.h"
 #include "shell/app_builder.h"
@@ -13,6 +15,8 @@ struct StartupDeps {
   ContextBuilder build_context;
   platform::WindowingFactory make_windowing;
   shell::PlatformServices platform;
+  // Registered after the product's sets; only the end-to-end test build gives any.
+  std::vector<shell::ServiceSet> extra_sets;
 };
 
 // The application builder as start-up fills it: the dialog, file-system, shell and opener sets in

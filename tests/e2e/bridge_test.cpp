@@ -1,29 +1,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "harness/app_process.h"
-#include "harness/http_server.h"
-#include "harness/x11_windows.h"
+#include "harness/run_page.h"
 
 namespace orvel::e2e {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
-
-// Starts the shell on a page of tests/e2e/pages and returns what the page reported.
-json run_page(const std::string& page) {
-  LoopbackServer server;
-  server.serve_page("/dashboard/", page);
-  server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-  AppProcess app({.frontend_url = server.url("/dashboard/")});
-  const auto report = server.wait_for("/report", 60s);
-  EXPECT_TRUE(report) << app.stderr_text();
-  if (!report) return {};
-  app.terminate();
-  EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
-  return json::parse(report->body);
-}
 
 TEST(Bridge, ThePageCallsCommandsAndGetsTheirAnswersAndRefusals) {
   const json r = run_page("bridge.html");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fake_webview_scripts.h"
+#include "fakes/run_set_command.h"
+
 namespace orvel::ipc {
 namespace {
 
@@ -11,11 +14,14 @@ TEST(ChannelArgument, ReadsTheIdOrRefusesWithTheChannelText) {
     std::optional<std::uint32_t> id;
   };
   for (const Case& c :
-       {Case{"__CHANNEL__:0", 0u}, Case{"__CHANNEL__:+42", 42u}, Case{"__CHANNEL__:007", 7u},
+       {Case{"__CHANNEL__:0", 0u}, Case{"__CHANNEL__:+17", 17u}, Case{"__CHANNEL__:007", 7u},
         Case{"__CHANNEL__:4294967295", 4294967295u}, Case{"__CHANNEL__:", std::nullopt},
-        Case{"__CHANNEL__:+", std::nullopt}, Case{"__CHANNEL__:-1", std::nullopt},
-        Case{"__CHANNEL__:4294967296", std::nullopt}, Case{"__CHANNEL__:1 ", std::nullopt},
-        Case{"__channel__:1", std::nullopt}, Case{"42", std::nullopt}}) {
+        Case{"__CHANNEL__:+", std::nullopt}, Case{"__CHANNEL__:-", std::nullopt},
+        Case{"__CHANNEL__:-1", std::nullopt}, Case{"__CHANNEL__:4294967296", std::nullopt},
+        Case{"__CHANNEL__: 1", std::nullopt}, Case{"__CHANNEL__:1 ", std::nullopt},
+        Case{"__CHANNEL__:++1", std::nullopt}, Case{"__channel__:1", std::nullopt},
+        Case{"x__CHANNEL__:1", std::nullopt}, Case{" __CHANNEL__:1", std::nullopt},
+        Case{"42", std::nullopt}, Case{"", std::nullopt}}) {
     const auto id = parse_channel_value(c.text);
     if (c.id) {
       ASSERT_TRUE(id.ok()) << c.text;
@@ -28,19 +34,45 @@ TEST(ChannelArgument, ReadsTheIdOrRefusesWithTheChannelText) {
   }
 }
 
-TEST(ChannelArgument, AMissingOrNonTextArgumentIsTheUsualWrappedFailure) {
-  const Payload payload = nlohmann::json{{"handler", 5}};
-  const Arguments args("new", payload);
-  try {
-    (void)read_channel_argument(args, "handler");
-    FAIL();
-  } catch (const CommandFailure& failure) {
-    EXPECT_EQ(
-        failure.message(),
-        "invalid args `handler` for command `new`: invalid type: integer `5`, expected a string");
+// A command that reads a channel argument and does not keep the channel.
+struct ChannelCommandFixture : ::testing::Test {
+  std::atomic<std::uint32_t> ids{0};
+  ChannelDataQueue queue{ids};
+  fakes::FakeWebviewScripts scripts;
+  Services services;
+  shell::ServiceSet set{.name = "menu", .commands = {}};
+
+  ChannelCommandFixture() {
+    services.provide<WebviewScripts>(&scripts);
+    services.provide<ChannelDataQueue>(&queue);
+    set.commands["new"] = {Execution::sync, [](CommandContext& context) {
+                             const Channel channel = read_channel_argument(context, "handler");
+                             return std::optional(answer_json(channel.id()));
+                           }};
   }
-  const Payload good = nlohmann::json{{"handler", "__CHANNEL__:9"}};
-  EXPECT_EQ(read_channel_argument(Arguments("new", good), "handler"), 9u);
+  std::optional<CommandAnswer> call(nlohmann::json args) {
+    return fakes::run_set_command(set, "new", std::move(args), services,
+                                  std::make_shared<Caller>(Caller{.webview_label = "main"}));
+  }
+};
+
+TEST_F(ChannelCommandFixture, TheCommandGetsAPageChannelAndThePageItsEndNoticeWhenItEnds) {
+  EXPECT_EQ(call({{"handler", "__CHANNEL__:9"}}), answer_json(9));
+  EXPECT_EQ(scripts.handed(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"main", "window.__WEVRA_INTERNALS__.runCallback(9, { end: true, index: 0 })"}}));
+}
+
+TEST_F(ChannelCommandFixture, AnArgumentThatIsNoChannelValueFailsAndOpensNothing) {
+  EXPECT_EQ(call({{"handler", "9"}}),
+            answer_failure("invalid channel value `9`, expected a string in the `__CHANNEL__:ID` "
+                           "format"));
+  EXPECT_EQ(call({{"handler", 5}}), answer_failure("invalid args `handler` for command `new`: "
+                                                   "invalid type: integer `5`, expected a string"));
+  EXPECT_EQ(call(nlohmann::json::object()),
+            answer_failure("invalid args `handler` for command `new`: command new missing required "
+                           "key handler"));
+  EXPECT_TRUE(scripts.handed().empty());
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "sets/channel/channel_set.h"
+
+#include "ipc/channel_data_queue.h"
+#include "ipc/channel_scripts.h"
+#include "ipc/decimal_id.h"
+
+namespace orvel::sets::channel {
+
+std::optional<ipc::CommandAnswer> fetch(ipc::CommandContext& context) {
+  // A value that is not all digits (after one '+') fails here, so no other check of its bytes is
+  // needed. The request body is not read.
+  const std::string* header = context.headers().first(ipc::kChannelIdHeader);
+  const auto id = header ? ipc::parse_decimal_id(*header) : std::nullopt;
+  if (!id) return ipc::answer_failure("missing channel id header");
+  auto message = context.services().get<ipc::ChannelDataQueue>().take(*id);
+  if (!message) return ipc::answer_failure("data not found");
+  if (auto* json = std::get_if<ipc::JsonText>(&*message))
+    return ipc::JsonAnswer{std::move(json->text)};
+  return ipc::BytesAnswer{std::move(std::get<ipc::Bytes>(*message))};
+}
+
+shell::ServiceSet channel_set() {
+  shell::ServiceSet set{.name = std::string(kChannelSetName), .commands = {}};
+  set.commands["fetch"] = {ipc::Execution::sync, &fetch};
+  return set;
+}
+
+}  // namespace orvel::sets::channel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "ipc/command.h"
+#include "shell/service_set.h"
+
+namespace orvel::sets::channel {
+
+inline constexpr std::string_view kChannelSetName = "__WEVRA_CHANNEL__";
+
+// The page's fetch of a queued channel message: the data id in the "Wevra-Channel-Id" header
+// (decimal, an optional '+', within 32 bits; anything else, a missing or empty header included, is
+// "missing channel id header"); the message taken out of the queue, JSON text as a JSON answer and
+// bytes as a raw answer; "data not found" when nothing waits under the id.
+[[nodiscard]] std::optional<ipc::CommandAnswer> fetch(ipc::CommandContext& context);
+
+// The window shell's own set "__WEVRA_CHANNEL__" with its one command "fetch", which the access
+// check lets through whatever is granted.
+[[nodiscard]] shell::ServiceSet channel_set();
+
+}  // namespace orvel::sets::channel

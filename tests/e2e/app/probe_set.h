@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "context/app_context.h"
+#include "shell/service_set.h"
+
+// Commands of the end-to-end test build only, never of the product: they let the page drive what
+// native code does on its own in the product (channel sends), and give benchmarks a plain command
+// to compare against.
+namespace orvel::e2e {
+
+inline constexpr std::string_view kProbeSetName = "e2e";
+
+// Byte i of a pattern message; the test pages compute the same.
+[[nodiscard]] constexpr std::uint8_t pattern_byte(std::uint64_t i) {
+  return static_cast<std::uint8_t>(i * 131 + (i >> 8));
+}
+
+// "send" (asynchronous): `channel` (a channel value) and `messages`, a list of {"json": value},
+// {"bytes": [..]} or {"pattern": size}, sent in that order; answers the number of messages sent.
+// The channel is let go when the command ends, so the page then gets the end notice.
+// "bytes" (asynchronous): answers `size` pattern bytes directly, as raw bytes.
+[[nodiscard]] shell::ServiceSet probe_set();
+
+// The context with the probe set's commands granted to the window "main" for local pages.
+[[nodiscard]] context::AppContext with_probe_grants(context::AppContext context);
+
+}  // namespace orvel::e2e

@@ -1,0 +1,24 @@
+#include "harness/run_page.h"
+
+#include <gtest/gtest.h>
+
+#include "harness/app_process.h"
+#include "harness/http_server.h"
+
+namespace orvel::e2e {
+
+nlohmann::json run_page(const std::string& page_file) {
+  using namespace std::chrono_literals;
+  LoopbackServer server;
+  server.serve_page("/dashboard/", page_file);
+  server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+  AppProcess app({.frontend_url = server.url("/dashboard/")});
+  const auto report = server.wait_for("/report", 60s);
+  EXPECT_TRUE(report) << app.stderr_text();
+  if (!report) return {};
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+  return nlohmann::json::parse(report->body);
+}
+
+}  // namespace orvel::e2e

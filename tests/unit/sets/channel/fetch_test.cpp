@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "fakes/run_set_command.h"
+#include "ipc/channel_data_queue.h"
+#include "sets/channel/channel_set.h"
+
+namespace orvel::sets::channel {
+namespace {
+
+struct FetchFixture : ::testing::Test {
+  std::atomic<std::uint32_t> ids{0};
+  ipc::ChannelDataQueue queue{ids};
+  ipc::Services services;
+  const shell::ServiceSet set = channel_set();
+
+  FetchFixture() { services.provide<ipc::ChannelDataQueue>(&queue); }
+
+  std::optional<ipc::CommandAnswer> fetch(std::optional<std::string> header,
+                                          std::string name = "Wevra-Channel-Id") {
+    ipc::Headers headers;
+    headers.add("Content-Type", "application/json");
+    if (header) headers.add(std::move(name), std::move(*header));
+    return fakes::run_set_command(set, "fetch", nlohmann::json(nullptr), services,
+                                  std::make_shared<ipc::Caller>(), std::move(headers));
+  }
+};
+
+TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
+  ids.store(5);
+  ASSERT_EQ(queue.add(ipc::JsonText{R"({"big":true})"}), 5u);
+  ASSERT_EQ(queue.add(ipc::Bytes{0, 10, 255}), 6u);
+  const ipc::CommandAnswer missing = ipc::answer_failure("missing channel id header");
+  const std::pair<std::optional<std::string>, ipc::CommandAnswer> cases[] = {
+      {"a", missing},
+      {"4294967296", missing},
+      {"", missing},
+      {std::nullopt, missing},
+      {"-5", missing},
+      {" 5", missing},
+      {"5\t", missing},
+      {"+5", ipc::JsonAnswer{R"({"big":true})"}},    // JSON as a JSON answer, as it stands
+      {"5", ipc::answer_failure("data not found")},  // taken by the fetch before
+      {"0006", ipc::BytesAnswer{{0, 10, 255}}},      // bytes as a raw answer
+      {"4294967295", ipc::answer_failure("data not found")},
+  };
+  for (const auto& [header, expected] : cases) {
+    EXPECT_EQ(fetch(header), expected) << header.value_or("(no header)");
+  }
+}
+
+TEST_F(FetchFixture, TheHeaderNameIsReadWithoutRegardToCaseAndItsFirstValueCounts) {
+  ASSERT_EQ(queue.add(ipc::JsonText{"1"}), 0u);
+  ipc::Headers headers;
+  headers.add("wevra-channel-id", "0");
+  headers.add("Wevra-Channel-Id", "x");
+  EXPECT_EQ(fakes::run_set_command(set, "fetch", nlohmann::json(nullptr), services,
+                                   std::make_shared<ipc::Caller>(), std::move(headers)),
+            ipc::CommandAnswer(ipc::JsonAnswer{"1"}));
+}
+
+TEST(ChannelSet, IsTheShellsOwnSetWithItsOneFetchCommand) {
+  const shell::ServiceSet set = channel_set();
+  EXPECT_EQ(set.name, "__WEVRA_CHANNEL__");
+  ASSERT_EQ(set.commands.size(), 1u);
+  EXPECT_EQ(set.commands.begin()->first, "fetch");
+  EXPECT_FALSE(set.page_script);
+}
+
+}  // namespace
+}  // namespace orvel::sets::channel
