@@ -1,6 +1,7 @@
 #include "bridge/ipc_scheme.h"
 
 #include <algorithm>
+
 #include "ipc/decimal_id.h"
 #include "platform/process.h"
 #include "support/strict_json.h"
