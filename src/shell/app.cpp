@@ -7,6 +7,7 @@
 #include "acl/access_authority.h"
 #include "bridge/page_scripts.h"
 #include "embedded_text.h"
+#include "sets/event/event_set.h"
 #include "sets/app/app_set.h"
 #include "sets/image/image_set.h"
 #include "sets/path/path_set.h"
@@ -61,9 +62,7 @@ support::Url parse_local_origin(const platform::Windowing& windowing, std::strin
 std::vector<ServiceSet> core_sets() {
   std::vector<ServiceSet> sets;
   sets.push_back(sets::path::path_set());
-  sets.push_back(ServiceSet{.name = "event",
-                            .commands = {},
-                            .page_script = std::string(embedded::service_sets_event_set_js)});
+  sets.push_back(sets::event::event_set());
   sets.push_back(ServiceSet{.name = "window",
                             .commands = {},
                             .page_script = std::string(embedded::service_sets_drag_region_js)});
@@ -113,6 +112,7 @@ App::App(AppBuilder builder, context::AppContext context,
                  const Webview* found = webview(label);
                  return found ? found->window : nullptr;
                }),
+      events_(scripts_, *this),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
@@ -126,6 +126,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<const sets::path::BaseDirectories>(&base_directories_);
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   services_.provide<ipc::WebviewScripts>(&scripts_);
+  services_.provide<events::Events>(&events_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
 
@@ -299,6 +300,7 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   auto caller = std::make_shared<ipc::Caller>(ipc::Caller{settings.label, settings.label,
                                                           std::make_shared<ipc::ResourceTable>(),
                                                           std::make_shared<ipc::ResourceTable>()});
+  std::unique_lock lock(webviews_mutex_);
   webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
   return support::Unit{};
 }
@@ -320,15 +322,13 @@ void App::first_ready() {
   }
 }
 
-void App::files_dropped(std::string_view /*label*/, std::vector<std::string> paths) {
-  // The user's drop widens the file-system scope: a file as itself, anything else as a folder with
-  // everything below it. One path that cannot be admitted does not stop the others.
-  for (const auto& path : paths) (void)fs_scope_.admit_dropped(path);
-}
-
 void App::window_destroyed(std::string_view label) {
-  std::erase_if(webviews_,
-                [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  emit_window_event(label, "wevra://destroyed", "null");
+  {
+    std::unique_lock lock(webviews_mutex_);
+    std::erase_if(webviews_,
+                  [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  }
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);
