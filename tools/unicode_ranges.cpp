@@ -37,8 +37,7 @@ bool word(UChar32 c) {
 
 // Alphabetic, or numeric: the general categories Nd, Nl and No.
 bool alphanumeric(UChar32 c) {
-  return alphabetic(c) ||
-         category(c, {U_DECIMAL_DIGIT_NUMBER, U_LETTER_NUMBER, U_OTHER_NUMBER});
+  return alphabetic(c) || category(c, {U_DECIMAL_DIGIT_NUMBER, U_LETTER_NUMBER, U_OTHER_NUMBER});
 }
 
 }  // namespace
@@ -57,8 +56,8 @@ int main(int argc, char** argv) {
     const bool in = c <= 0x10FFFF && table->second(c);
     if (in && start < 0) start = c;
     if (!in && start >= 0) {
-      std::printf("{0x%04X, 0x%04X},%s", static_cast<unsigned>(start),
-                  static_cast<unsigned>(c - 1), ++count % 4 == 0 ? "\n" : " ");
+      std::printf("{0x%04X, 0x%04X},%s", static_cast<unsigned>(start), static_cast<unsigned>(c - 1),
+                  ++count % 4 == 0 ? "\n" : " ");
       start = -1;
     }
   }

@@ -27,7 +27,8 @@ support::Result<EventId> Events::listen(std::string_view webview, std::string_vi
   // The document current before its script is handed over: one that replaces it meanwhile never
   // ran the script, so it gets no record.
   const std::uint64_t document = pages_.document(webview);
-  if (auto sent = scripts_.evaluate(webview, listen_script(event, id, target.to_json(), handler_id));
+  if (auto sent =
+          scripts_.evaluate(webview, listen_script(event, id, target.to_json(), handler_id));
       !sent)
     return runtime_error(sent.error());
   pages_.add(webview, document, event, id, target);

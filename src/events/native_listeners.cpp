@@ -5,8 +5,7 @@
 
 namespace orvel::events {
 
-void NativeListeners::add(std::string_view event, EventId id, EventTarget target,
-                          Handler handler) {
+void NativeListeners::add(std::string_view event, EventId id, EventTarget target, Handler handler) {
   std::lock_guard lock(table_mutex_);
   table_[std::string(event)].push_back(
       {id, std::move(target), std::make_shared<const Handler>(std::move(handler))});

@@ -41,7 +41,8 @@ class PageListeners {
   // Under the lock, for each of `webviews` in order that has listeners for `event`: `deliver` with
   // the web view and the ids of those that `recipients` reaches (possibly none). Stops at the first
   // failure and returns it.
-  using Deliver = std::function<support::Status(std::string_view webview, std::span<const EventId>)>;
+  using Deliver =
+      std::function<support::Status(std::string_view webview, std::span<const EventId>)>;
   support::Status deliver(std::span<const std::string_view> webviews, std::string_view event,
                           const Recipients& recipients, const Deliver& deliver) const;
 
@@ -50,8 +51,8 @@ class PageListeners {
   using ByEvent = std::map<std::string, Listeners, std::less<>>;
 
   mutable std::mutex mutex_;
-  std::map<std::string, ByEvent, std::less<>> records_;             // by web-view label
-  std::map<std::string, std::uint64_t, std::less<>> documents_;     // by web-view label
+  std::map<std::string, ByEvent, std::less<>> records_;          // by web-view label
+  std::map<std::string, std::uint64_t, std::less<>> documents_;  // by web-view label
 };
 
 }  // namespace orvel::events

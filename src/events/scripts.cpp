@@ -35,8 +35,8 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
   }
   list += ']';
   return "(function () { const fn = window['" + std::string(kListenersFunctionName) +
-         "']; fn && fn({event: '" + std::string(event) + "', payload: " +
-         std::string(payload_json) + "}, " + list + ") })()";
+         "']; fn && fn({event: '" + std::string(event) +
+         "', payload: " + std::string(payload_json) + "}, " + list + ") })()";
 }
 
 }  // namespace orvel::events

@@ -14,7 +14,8 @@ using EventId = std::uint32_t;
 // script of every page.
 inline constexpr std::string_view kListenersFunctionName =
     "__internal_unstable_listeners_function_id__";
-inline constexpr std::string_view kListenersObjectName = "__internal_unstable_listeners_object_id__";
+inline constexpr std::string_view kListenersObjectName =
+    "__internal_unstable_listeners_object_id__";
 
 // Records, in the calling document, the listener `id` of `event` with its target (JSON text) and
 // the callback identifier of its handler. The name must follow the event-name rule: it stands in

@@ -93,8 +93,7 @@ void App::focus_changed(std::string_view label, bool focused) {
   emit_window_event(label, focused ? "wevra://focus" : "wevra://blur", "null");
 }
 
-void App::scale_changed(std::string_view label, double scale_factor,
-                        platform::PhysicalSize inner) {
+void App::scale_changed(std::string_view label, double scale_factor, platform::PhysicalSize inner) {
   const nlohmann::json payload = {{"scaleFactor", scale_factor}, {"size", size_json(inner)}};
   emit_window_event(label, "wevra://scale-change", payload.dump());
 }
@@ -115,8 +114,7 @@ void App::document_replaced(std::string_view webview_label) {
   events_.document_replaced(webview_label);
 }
 
-void App::with_webviews(
-    const std::function<void(std::span<const std::string_view>)>& visit) const {
+void App::with_webviews(const std::function<void(std::span<const std::string_view>)>& visit) const {
   std::shared_lock lock(webviews_mutex_);
   std::vector<std::string_view> labels;
   labels.reserve(webviews_.size());

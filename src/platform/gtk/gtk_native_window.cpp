@@ -75,8 +75,7 @@ void GtkNativeWindow::connect_window_events() {
     // The web view fills the window: its allocation is the client area.
     g_signal_connect_after(webview_, "size-allocate",
                            G_CALLBACK(&GtkNativeWindow::on_size_allocate), this);
-    g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed),
-                     this);
+    g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
   }
 }
 
@@ -172,8 +171,8 @@ bool GtkNativeWindow::offers_files(GtkWidget* widget, GdkDragContext* context) {
   return false;
 }
 
-gboolean GtkNativeWindow::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x,
-                                         gint y, guint time, gpointer self_ptr) {
+gboolean GtkNativeWindow::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                         guint time, gpointer self_ptr) {
   if (!offers_files(widget, context)) return FALSE;
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   gdk_drag_status(context, GDK_ACTION_COPY, time);
@@ -225,8 +224,8 @@ gboolean GtkNativeWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* contex
   return TRUE;
 }
 
-void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint,
-                                            gint, GtkSelectionData* data, guint, guint time,
+void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                            GtkSelectionData* data, guint, guint time,
                                             gpointer self_ptr) {
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   const bool dropped = self->drag_.dropping;
@@ -238,9 +237,9 @@ void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* c
   if (entering) {
     self->drag_.entered = true;
     self->report([&](WindowEvents& events) {
-      events.file_drag(self->label_, {.phase = FileDrag::Phase::enter,
-                                      .paths = std::move(paths),
-                                      .position = position});
+      events.file_drag(
+          self->label_,
+          {.phase = FileDrag::Phase::enter, .paths = std::move(paths), .position = position});
     });
     return;
   }
@@ -251,9 +250,8 @@ void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* c
   const std::string label = self->label_;
   WindowEvents& events = self->events_;
   self->guard_([&] {
-    events.file_drag(label, {.phase = FileDrag::Phase::drop,
-                             .paths = std::move(paths),
-                             .position = position});
+    events.file_drag(
+        label, {.phase = FileDrag::Phase::drop, .paths = std::move(paths), .position = position});
   });
 }
 

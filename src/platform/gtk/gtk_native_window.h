@@ -109,8 +109,8 @@ class GtkNativeWindow final : public NativeWindow {
     bool data_requested = false;  // for the paths of the enter event
     bool entered = false;         // the enter event went out
     bool dropping = false;
-    PhysicalPosition position;    // of the enter or the drop
-    guint leave_check = 0;        // idle source that reports the leave
+    PhysicalPosition position;  // of the enter or the drop
+    guint leave_check = 0;      // idle source that reports the leave
   };
 
   std::string label_;

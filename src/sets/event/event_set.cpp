@@ -40,7 +40,8 @@ std::optional<ipc::CommandAnswer> unlisten(ipc::CommandContext& call) {
 std::optional<ipc::CommandAnswer> emit(ipc::CommandContext& call) {
   const auto event = call.args().required<EventName>("event");
   const auto payload = call.args().optional<nlohmann::json>("payload");
-  return answer(call.services().get<events::Events>().emit(event.text(), payload.value_or(nullptr)));
+  return answer(
+      call.services().get<events::Events>().emit(event.text(), payload.value_or(nullptr)));
 }
 
 std::optional<ipc::CommandAnswer> emit_to(ipc::CommandContext& call) {

@@ -17,7 +17,7 @@ TEST(EventName, LettersAndDigitsOfEveryScriptAndFourMarksPass) {
       {"", true},
       {"a/b:c_d-e", true},
       {"wevra://drag-drop", true},
-      {"\xC3\xA9v\xC3\xA9nement", true},  // événement
+      {"\xC3\xA9v\xC3\xA9nement", true},   // événement
       {"\xE4\xBA\x8B\xE4\xBB\xB6", true},  // 事件
       {"\xD9\xA3", true},                  // Arabic-Indic digit three
       {"\xE2\x85\xA7", true},              // Roman numeral eight (a letter number)
@@ -27,10 +27,12 @@ TEST(EventName, LettersAndDigitsOfEveryScriptAndFourMarksPass) {
       {"a'b", false},
       {"a\"b", false},
       {"a\\b", false},
-      {"\xF0\x9F\x98\x80", false},     // an emoji
-      {"a\xE2\x80\xA8" "b", false},    // a line separator
-      {"e\xCC\x81", false},            // a combining accent is neither letter nor digit
-      {"a\xFF", false},                // not UTF-8
+      {"\xF0\x9F\x98\x80", false},  // an emoji
+      {"a\xE2\x80\xA8"
+       "b",
+       false},               // a line separator
+      {"e\xCC\x81", false},  // a combining accent is neither letter nor digit
+      {"a\xFF", false},      // not UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_event_name(c.name), c.valid) << c.name;
 }

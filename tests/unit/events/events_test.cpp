@@ -98,13 +98,13 @@ TEST_F(EventsFixture, OneDeliveryPerWebviewWithTheIdsTheTargetReaches) {
 
   ASSERT_TRUE(events.emit_to({TargetKind::window, "main"}, "e", json{{"n", 1}}).ok());
   // "other" has listeners for the name but none that match: it still gets the script, with [].
-  EXPECT_EQ(deliveries(), (Sent{{"main", "[" + std::to_string(any) + "," +
-                                             std::to_string(window) + "]"},
-                                {"other", "[]"}}));
+  EXPECT_EQ(deliveries(),
+            (Sent{{"main", "[" + std::to_string(any) + "," + std::to_string(window) + "]"},
+                  {"other", "[]"}}));
 
   ASSERT_TRUE(events.emit("e", nullptr).ok());
-  EXPECT_EQ(deliveries().back(), (std::pair<std::string, std::string>{
-                                     "other", "[" + std::to_string(webview) + "]"}));
+  EXPECT_EQ(deliveries().back(),
+            (std::pair<std::string, std::string>{"other", "[" + std::to_string(webview) + "]"}));
   ASSERT_TRUE(events.emit("nobody", nullptr).ok());
   EXPECT_TRUE(webviews.take().empty());
 }
@@ -194,8 +194,8 @@ TEST(PageListeners, AListenerOfADocumentThatWasReplacedMeanwhileIsNotRecorded) {
   PageListeners pages;
   const auto document = pages.document("main");
   pages.document_replaced("main");
-  EXPECT_FALSE(pages.add("main", document, "wevra://close-requested", 0,
-                         {TargetKind::window, "main"}));
+  EXPECT_FALSE(
+      pages.add("main", document, "wevra://close-requested", 0, {TargetKind::window, "main"}));
   EXPECT_FALSE(pages.has_window_listener("main", "wevra://close-requested"));
   EXPECT_TRUE(pages.add("main", pages.document("main"), "wevra://close-requested", 1,
                         {TargetKind::window, "main"}));
@@ -232,22 +232,22 @@ TEST(NativeListeners, ReachedByTheSameRulesAndAnEmitFromAHandlerIsQueued) {
   fakes::FakeWebviews webviews;
   Events events(webviews, webviews);
   std::vector<std::string> calls;
-  const EventId first = events.listen_native("e", EventTarget::any(), [&](EventId id,
-                                                                         std::string_view payload) {
-    calls.push_back(std::to_string(id) + " " + std::string(payload));
-    if (payload == "1") {
-      // Re-entered from a handler: carried out once this emit's handlers are done.
-      ASSERT_TRUE(events.emit("e", 2).ok());
-      calls.push_back("after the inner emit");
-    }
-  });
-  const EventId app = events.listen_native(
-      "e", {TargetKind::app, ""},
-      [&](EventId id, std::string_view payload) {
+  const EventId first =
+      events.listen_native("e", EventTarget::any(), [&](EventId id, std::string_view payload) {
+        calls.push_back(std::to_string(id) + " " + std::string(payload));
+        if (payload == "1") {
+          // Re-entered from a handler: carried out once this emit's handlers are done.
+          ASSERT_TRUE(events.emit("e", 2).ok());
+          calls.push_back("after the inner emit");
+        }
+      });
+  const EventId app =
+      events.listen_native("e", {TargetKind::app, ""}, [&](EventId id, std::string_view payload) {
         calls.push_back(std::to_string(id) + " " + std::string(payload));
       });
   EXPECT_EQ(app, first + 1);
-  EXPECT_EQ(events.listen("main", "p", EventTarget::any(), 1).value(), app + 1);  // one counter for pages and natives
+  EXPECT_EQ(events.listen("main", "p", EventTarget::any(), 1).value(),
+            app + 1);  // one counter for pages and natives
 
   ASSERT_TRUE(events.emit("e", 1).ok());
   const std::string f = std::to_string(first), a = std::to_string(app);

@@ -13,11 +13,11 @@ namespace {
 std::vector<std::pair<std::string, EventTarget>> listeners() {
   std::vector<std::pair<std::string, EventTarget>> out = {{"Any", EventTarget::any()},
                                                           {"App", {TargetKind::app, ""}}};
-  const std::pair<std::string, TargetKind> labelled[] = {{"AnyLabel", TargetKind::any_label},
-                                                         {"Window", TargetKind::window},
-                                                         {"Webview", TargetKind::webview},
-                                                         {"WebviewWindow",
-                                                          TargetKind::webview_window}};
+  const std::pair<std::string, TargetKind> labelled[] = {
+      {"AnyLabel", TargetKind::any_label},
+      {"Window", TargetKind::window},
+      {"Webview", TargetKind::webview},
+      {"WebviewWindow", TargetKind::webview_window}};
   for (const auto& [name, kind] : labelled) {
     for (const char* label : {"main", "Main", "other"})
       out.push_back({name + " " + label, {kind, label}});

@@ -68,10 +68,17 @@ TEST_F(WindowEventsFixture, PayloadsOfTheWindowsEvents) {
     std::function<void(platform::WindowEvents&)> happen;
     std::string payload;
   } cases[] = {
-      {"wevra://move", [](auto& w) { w.window_moved("main", {-8, 30}); }, R"({"x":-8,"y":30})"},
+      {"wevra://move",
+       [](auto& w) {
+         w.window_moved("main", {-8, 30});
+       },
+       R"({"x":-8,"y":30})"},
       {"wevra://focus", [](auto& w) { w.focus_changed("main", true); }, "null"},
       {"wevra://blur", [](auto& w) { w.focus_changed("main", false); }, "null"},
-      {"wevra://scale-change", [](auto& w) { w.scale_changed("main", 2.0, {2560, 1600}); },
+      {"wevra://scale-change",
+       [](auto& w) {
+         w.scale_changed("main", 2.0, {2560, 1600});
+       },
        R"({"scaleFactor":2.0,"size":{"height":1600,"width":2560}})"},
       {"wevra://theme-changed", [](auto& w) { w.theme_changed("main", platform::Theme::dark); },
        "\"dark\""},
@@ -103,9 +110,9 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
     page_scripts().clear();
     EXPECT_EQ(window().close_requested("main"), c.keeps_open) << c.target.to_json();
     // Delivered whether the window stays open or not.
-    EXPECT_EQ(last_delivery(),
-              delivery("wevra://close-requested", "null",
-                       c.hears ? std::vector<events::EventId>{id} : std::vector<events::EventId>{}));
+    EXPECT_EQ(last_delivery(), delivery("wevra://close-requested", "null",
+                                        c.hears ? std::vector<events::EventId>{id}
+                                                : std::vector<events::EventId>{}));
     app->events().unlisten("wevra://close-requested", id);
   }
   listen("wevra://close-requested", {TargetKind::webview_window, "main"});
@@ -114,8 +121,8 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
 }
 
 struct DropFixture : WindowEventsFixture {
-  stdfs::path folder = stdfs::temp_directory_path() / ("orvel-window-events-" +
-                                                        std::to_string(getpid()));
+  stdfs::path folder =
+      stdfs::temp_directory_path() / ("orvel-window-events-" + std::to_string(getpid()));
   DropFixture() { stdfs::create_directories(folder); }
   ~DropFixture() override { stdfs::remove_all(folder); }
   [[nodiscard]] bool in_scope(const stdfs::path& path) const {
@@ -136,16 +143,16 @@ TEST_F(DropFixture, DragEventsGoToTheLabelAndTheDropJoinsTheScopeFirst) {
   const auto webview = listen("wevra://drag-drop", {TargetKind::webview, "main"});
   listen("wevra://drag-drop", {TargetKind::window, "other"});
   bool admitted_when_heard = false;
-  app->events().listen_native("wevra://drag-drop", EventTarget::any(),
-                              [&](events::EventId, std::string_view) {
-                                admitted_when_heard = in_scope(file);
-                              });
+  app->events().listen_native(
+      "wevra://drag-drop", EventTarget::any(),
+      [&](events::EventId, std::string_view) { admitted_when_heard = in_scope(file); });
   page_scripts().clear();
 
   windowing->drop("main", {file.string()}, {12, 34});
-  const std::string payload =
-      nlohmann::json{{"paths", {page_text(file.string())}}, {"position", {{"x", 12}, {"y", 34}}}}
-          .dump();
+  const std::string payload = nlohmann::json{
+      {"paths", {page_text(file.string())}},
+      {"position",
+       {{"x", 12}, {"y", 34}}}}.dump();
   EXPECT_EQ(last_delivery(), delivery("wevra://drag-drop", payload, {any_label, webview}));
   EXPECT_TRUE(admitted_when_heard);
 
