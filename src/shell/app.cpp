@@ -300,8 +300,14 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   auto caller = std::make_shared<ipc::Caller>(ipc::Caller{settings.label, settings.label,
                                                           std::make_shared<ipc::ResourceTable>(),
                                                           std::make_shared<ipc::ResourceTable>()});
-  std::unique_lock lock(webviews_mutex_);
-  webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  {
+    std::unique_lock lock(webviews_mutex_);
+    webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  }
+  // Before any page can listen, so only the shell's own listeners can hear these.
+  const std::string label_payload = nlohmann::json{{"label", settings.label}}.dump();
+  (void)events_.emit_json("wevra://webview-created", events::Recipients::everyone(), label_payload);
+  (void)events_.emit_json("wevra://window-created", events::Recipients::everyone(), label_payload);
   return support::Unit{};
 }
 

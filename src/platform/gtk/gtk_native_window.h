@@ -25,8 +25,7 @@ class GtkNativeWindow final : public NativeWindow {
         webview_(webview),
         guard_(guard),
         events_(events) {
-    destroy_handler_ =
-        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
     connect_window_events();
     connect_file_drops();
   }
@@ -123,7 +122,6 @@ class GtkNativeWindow final : public NativeWindow {
   WebKitWebView* webview_;
   CallbackGuard& guard_;
   WindowEvents& events_;
-  gulong destroy_handler_ = 0;
 };
 
 }  // namespace orvel::platform::gtk

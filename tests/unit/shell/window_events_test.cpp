@@ -120,6 +120,22 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
   EXPECT_FALSE(window().close_requested("main"));
 }
 
+TEST(CreationEvents, TheShellsOwnListenersHearTheMainWindowAndWebviewCreated) {
+  App app(AppBuilder{},
+          context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {}),
+          std::make_unique<fakes::FakeWindowing>(), PlatformServices{});
+  std::vector<std::string> heard;
+  for (const char* event : {"wevra://webview-created", "wevra://window-created"}) {
+    app.events().listen_native(event, EventTarget::any(),
+                               [&heard, event](events::EventId, std::string_view payload) {
+                                 heard.push_back(std::string(event) + " " + std::string(payload));
+                               });
+  }
+  app.first_ready();
+  EXPECT_EQ(heard, (std::vector<std::string>{R"(wevra://webview-created {"label":"main"})",
+                                             R"(wevra://window-created {"label":"main"})"}));
+}
+
 struct DropFixture : WindowEventsFixture {
   stdfs::path folder =
       stdfs::temp_directory_path() / ("orvel-window-events-" + std::to_string(getpid()));
