@@ -9,6 +9,7 @@
 #include "embedded_text.h"
 #include "sets/app/app_set.h"
 #include "sets/channel/channel_set.h"
+#include "sets/event/event_set.h"
 #include "sets/image/image_set.h"
 #include "sets/path/path_set.h"
 #include "sets/resources/resources_set.h"
@@ -62,9 +63,7 @@ support::Url parse_local_origin(const platform::Windowing& windowing, std::strin
 std::vector<ServiceSet> core_sets() {
   std::vector<ServiceSet> sets;
   sets.push_back(sets::path::path_set());
-  sets.push_back(ServiceSet{.name = "event",
-                            .commands = {},
-                            .page_script = std::string(embedded::service_sets_event_set_js)});
+  sets.push_back(sets::event::event_set());
   sets.push_back(ServiceSet{.name = "window",
                             .commands = {},
                             .page_script = std::string(embedded::service_sets_drag_region_js)});
@@ -115,6 +114,7 @@ App::App(AppBuilder builder, context::AppContext context,
                  const Webview* found = webview(label);
                  return found ? found->window : nullptr;
                }),
+      events_(scripts_, *this),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
@@ -129,6 +129,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   services_.provide<ipc::WebviewScripts>(&scripts_);
   services_.provide<ipc::ChannelDataQueue>(&channel_data_);
+  services_.provide<events::Events>(&events_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
 
@@ -302,7 +303,14 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   auto caller = std::make_shared<ipc::Caller>(ipc::Caller{settings.label, settings.label,
                                                           std::make_shared<ipc::ResourceTable>(),
                                                           std::make_shared<ipc::ResourceTable>()});
-  webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  {
+    std::unique_lock lock(webviews_mutex_);
+    webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  }
+  // Before any page can listen, so only the shell's own listeners can hear these.
+  const std::string label_payload = nlohmann::json{{"label", settings.label}}.dump();
+  (void)events_.emit_json("wevra://webview-created", events::Recipients::everyone(), label_payload);
+  (void)events_.emit_json("wevra://window-created", events::Recipients::everyone(), label_payload);
   return support::Unit{};
 }
 
@@ -323,15 +331,13 @@ void App::first_ready() {
   }
 }
 
-void App::files_dropped(std::string_view /*label*/, std::vector<std::string> paths) {
-  // The user's drop widens the file-system scope: a file as itself, anything else as a folder with
-  // everything below it. One path that cannot be admitted does not stop the others.
-  for (const auto& path : paths) (void)fs_scope_.admit_dropped(path);
-}
-
 void App::window_destroyed(std::string_view label) {
-  std::erase_if(webviews_,
-                [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  emit_window_event(label, "wevra://destroyed", "null");
+  {
+    std::unique_lock lock(webviews_mutex_);
+    std::erase_if(webviews_,
+                  [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  }
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);

@@ -2,12 +2,14 @@
 
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/ipc_scheme.h"
 #include "context/app_context.h"
+#include "events/events.h"
 #include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
 #include "platform/dialogs.h"
@@ -37,7 +39,9 @@ struct Webview {
 
 // The running application: the context, the windowing layer, the windows it created, and the
 // command surface behind the bridge.
-class App final : public platform::WindowEvents, public platform::WindowLookup {
+class App final : public platform::WindowEvents,
+                  public platform::WindowLookup,
+                  public events::WebviewDirectory {
  public:
   App(AppBuilder builder, context::AppContext context,
       std::unique_ptr<platform::Windowing> windowing, PlatformServices platform);
@@ -50,6 +54,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] const context::AppContext& context() const { return context_; }
   [[nodiscard]] platform::Windowing& windowing() { return *windowing_; }
   [[nodiscard]] platform::NativeWindow* window(std::string_view label);
+  // Main thread only: other threads visit the web views through with_webviews.
   [[nodiscard]] const Webview* webview(std::string_view label) const;
   // True when every web view of the window bears the window's own label (or it holds none).
   [[nodiscard]] bool webviews_of_window_bear_its_label(std::string_view window_label) const;
@@ -58,12 +63,26 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] sets::fs::FsScope& fs_scope() { return fs_scope_; }
   // Runs scripts in a web view's page, in order, from any thread.
   [[nodiscard]] ipc::WebviewScripts& scripts() { return scripts_; }
+  // Named events: the page's listeners and the shell's own emits.
+  [[nodiscard]] events::Events& events() { return events_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
 
   void window_destroyed(std::string_view label) override;
-  void files_dropped(std::string_view label, std::vector<std::string> paths) override;
+  // The window's own events, emitted to the pages (shell/window_events.cpp).
+  void file_drag(std::string_view label, platform::FileDrag drag) override;
+  void window_resized(std::string_view label, platform::PhysicalSize inner) override;
+  void window_moved(std::string_view label, platform::PhysicalPosition position) override;
+  void focus_changed(std::string_view label, bool focused) override;
+  void scale_changed(std::string_view label, double scale_factor,
+                     platform::PhysicalSize inner) override;
+  void theme_changed(std::string_view label, platform::Theme theme) override;
+  [[nodiscard]] bool close_requested(std::string_view label) override;
+  void document_replaced(std::string_view webview_label) override;
+
+  void with_webviews(
+      const std::function<void(std::span<const std::string_view>)>& visit) const override;
   [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
     return window(label);
   }
@@ -71,6 +90,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
  private:
   [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(
       const context::WindowSettings& settings);
+  void emit_window_event(std::string_view label, std::string_view event, std::string payload_json);
   // Answers from the asset store; "Access-Control-Allow-Origin" is the page's window origin.
   void serve_application_scheme(std::string_view window_origin, platform::SchemeRequest request,
                                 platform::SchemeResponder responder) const;
@@ -82,6 +102,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<platform::Windowing> windowing_;
   WebviewScriptQueue scripts_;
   ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
+  events::Events events_;
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;
@@ -93,6 +114,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<ipc::Dispatcher> dispatcher_;
   std::unique_ptr<bridge::AcceptancePath> acceptance_;
   std::map<std::string, std::unique_ptr<platform::NativeWindow>, std::less<>> windows_;
+  // Changed on the main thread only, under the lock; read elsewhere under the lock.
+  mutable std::shared_mutex webviews_mutex_;
   std::map<std::string, Webview, std::less<>> webviews_;
 };
 

@@ -82,6 +82,8 @@ std::optional<XWindowInfo> XDisplay::info(unsigned long id) {
   out.title = title_of(d, id);
   out.width = attributes.width;
   out.height = attributes.height;
+  Window child = 0;
+  XTranslateCoordinates(d, id, DefaultRootWindow(d), 0, 0, &out.x, &out.y, &child);
   out.mapped = attributes.map_state == IsViewable;
   XSizeHints hints{};
   long supplied = 0;
@@ -133,6 +135,12 @@ void XDisplay::request_close(unsigned long id) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, id, False, NoEventMask, &event);
   XFlush(d);
+}
+
+void XDisplay::resize(unsigned long id, int width, int height) {
+  Display* d = as_display(display_);
+  XResizeWindow(d, id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
 }
 
 }  // namespace orvel::e2e
@@ -210,6 +218,12 @@ void XDisplay::type_text(const std::string& text) {
 void XDisplay::focus(unsigned long window) {
   Display* d = as_display(display_);
   XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  settle(d);
+}
+
+void XDisplay::focus_root() {
+  Display* d = as_display(display_);
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
   settle(d);
 }
 

@@ -11,6 +11,8 @@ namespace orvel::e2e {
 struct XWindowInfo {
   unsigned long id = 0;
   std::string title;
+  int x = 0;  // the top-left corner of the client area on the screen
+  int y = 0;
   int width = 0;
   int height = 0;
   std::optional<int> min_width, min_height;
@@ -33,6 +35,8 @@ class XDisplay {
   [[nodiscard]] std::optional<XWindowInfo> info(unsigned long id);
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   void request_close(unsigned long id);
+  // Gives the window a new size, as a window manager does when the user drags its border.
+  void resize(unsigned long id, int width, int height);
 
   // Real input through the XTEST extension, as a user's mouse and keyboard give it.
   enum Modifier : unsigned { none = 0, ctrl = 1, shift = 2, alt = 4 };
@@ -44,6 +48,8 @@ class XDisplay {
   void type_text(const std::string& text);
   // Gives the window the keyboard focus (there is no window manager under Xvfb).
   void focus(unsigned long window);
+  // Takes the keyboard focus away from every window.
+  void focus_root();
 
  private:
   void* display_ = nullptr;

@@ -108,9 +108,14 @@ class FakeWindowing final : public platform::Windowing {
 
   // The user closes a window.
   void close(const std::string& label) { events_.at(label)->window_destroyed(label); }
+  // The windowing layer reports what happened to a window.
+  platform::WindowEvents& events_of(const std::string& label) { return *events_.at(label); }
   // The user drops files on a window.
-  void drop(const std::string& label, std::vector<std::string> paths) {
-    events_.at(label)->files_dropped(label, std::move(paths));
+  void drop(const std::string& label, std::vector<std::string> paths,
+            platform::PhysicalPosition position = {}) {
+    events_of(label).file_drag(label, {.phase = platform::FileDrag::Phase::drop,
+                                       .paths = std::move(paths),
+                                       .position = position});
   }
 
   std::vector<Created> created;
