@@ -1,6 +1,7 @@
 #include "context/build_context.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_launcher.h"
+#include "platform/gtk/gtk_window_queries.h"
 #include "platform/gtk/gtk_windowing.h"
 #include "startup/run.h"
 
@@ -18,9 +19,13 @@ int main(int /*argc*/, char** /*argv*/) {
   // No argument is interpreted.
   const auto launcher = orvel::platform::gtk::make_launcher();
   const auto dialogs = orvel::platform::gtk::make_dialogs();
+  const auto window_queries = orvel::platform::gtk::make_window_queries();
   return orvel::startup::main_entry({
       .build_context = &orvel::context::build_context,
       .make_windowing = [] { return orvel::platform::gtk::make_windowing(kGtkOptions); },
-      .platform = {.folders = nullptr, .launcher = launcher.get(), .dialogs = dialogs.get()},
+      .platform = {.folders = nullptr,
+                   .launcher = launcher.get(),
+                   .dialogs = dialogs.get(),
+                   .window_queries = window_queries.get()},
   });
 }

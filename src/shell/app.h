@@ -12,10 +12,13 @@
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
+#include "platform/window_queries.h"
 #include "platform/windowing.h"
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
+#include "shell/main_thread.h"
+#include "shell/window_directory.h"
 #include "shell/webview_script_queue.h"
 #include "support/thread_pool.h"
 
@@ -26,6 +29,7 @@ struct PlatformServices {
   const platform::KnownFolders* folders = nullptr;  // the system's when null
   platform::Launcher* launcher = nullptr;           // opening addresses and showing files
   platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
+  platform::WindowQueries* window_queries = nullptr;  // sizes, states and monitors of windows
 };
 
 // A web view the shell created, as the command surface sees it.
@@ -92,6 +96,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<bridge::AcceptancePath> acceptance_;
   std::map<std::string, std::unique_ptr<platform::NativeWindow>, std::less<>> windows_;
   std::map<std::string, Webview, std::less<>> webviews_;
+  WindowDirectory directory_;  // the labels above, for workers
+  MainThread main_thread_;
 };
 
 // Runs the application until its event loop ends and returns the loop's exit code. Fails, without

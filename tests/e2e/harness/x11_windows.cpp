@@ -35,6 +35,22 @@ std::optional<long> cardinal_property(Display* d, Window w, const char* name) {
   return value;
 }
 
+std::vector<Window> window_list_property(Display* d, Window w, const char* name) {
+  std::vector<Window> windows;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* ids = reinterpret_cast<const Window*>(data);
+    windows.assign(ids, ids + count);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
 std::string title_of(Display* d, Window w) {
   const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -61,11 +77,11 @@ std::string title_of(Display* d, Window w) {
 
 }  // namespace
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(const std::string& name) {
   // A window can close between listing and reading it; Xlib's default handler would end the test
   // process for that.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  display_ = XOpenDisplay(nullptr);
+  display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
   if (!display_) throw std::runtime_error("no X display: run the end-to-end tests under xvfb-run");
 }
 
@@ -110,6 +126,9 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
       std::vector<Window> windows(children, children + count);
       if (children) XFree(children);
+      // A window manager puts the windows it manages into frames of its own and lists them.
+      const auto managed = window_list_property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+      windows.insert(windows.end(), managed.begin(), managed.end());
       for (Window w : windows) {
         if (cardinal_property(d, w, "_NET_WM_PID") != pid) continue;
         auto found = info(w);
@@ -210,6 +229,49 @@ void XDisplay::type_text(const std::string& text) {
 void XDisplay::focus(unsigned long window) {
   Display* d = as_display(display_);
   XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  settle(d);
+}
+
+}  // namespace orvel::e2e
+
+namespace orvel::e2e {
+
+void XDisplay::double_click(unsigned long window, int x, int y) {
+  // Past the toolkit's double-click time, so that the first click does not continue an earlier one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  Display* d = as_display(display_);
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
+  settle(d);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+  }
+  settle(d);
+}
+
+void XDisplay::move_pointer(int x, int y) {
+  Display* d = as_display(display_);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  settle(d);
+}
+
+void XDisplay::move_window(unsigned long window, int x, int y) {
+  Display* d = as_display(display_);
+  // _NET_MOVERESIZE_WINDOW: north-west gravity, x and y given, from a pager (source 2).
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = NorthWestGravity | (1 << 8) | (1 << 9) | (2 << 12);
+  event.xclient.data.l[1] = x;
+  event.xclient.data.l[2] = y;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
   settle(d);
 }
 

@@ -18,10 +18,10 @@ struct XWindowInfo {
   bool mapped = false;
 };
 
-// Reads windows of the display in $DISPLAY the way a window manager sees them.
+// Reads windows of the display in $DISPLAY (or the one named) the way a window manager sees them.
 class XDisplay {
  public:
-  XDisplay();
+  explicit XDisplay(const std::string& name = "");
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -44,6 +44,12 @@ class XDisplay {
   void type_text(const std::string& text);
   // Gives the window the keyboard focus (there is no window manager under Xvfb).
   void focus(unsigned long window);
+  // Two left clicks at (x, y) of the window's client area, quick enough to count as a double click.
+  void double_click(unsigned long window, int x, int y);
+  // Moves the pointer to (x, y) of the screen.
+  void move_pointer(int x, int y);
+  // Asks for the window's top-left corner at (x, y) of the screen, as a pager would.
+  void move_window(unsigned long window, int x, int y);
 
  private:
   void* display_ = nullptr;

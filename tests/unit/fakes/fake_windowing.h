@@ -84,6 +84,14 @@ class FakeWindowing final : public platform::Windowing {
     posted.push_back(std::move(task));
     return true;
   }
+  // The loop ends with tasks still waiting: they are destroyed without running.
+  void drop_posted() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(posted_mutex);
+      tasks.swap(posted);
+    }
+  }
   void run_posted() {
     std::vector<std::function<void()>> tasks;
     {
