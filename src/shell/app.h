@@ -18,8 +18,8 @@
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
 #include "shell/main_thread.h"
-#include "shell/window_directory.h"
 #include "shell/webview_script_queue.h"
+#include "shell/window_directory.h"
 #include "support/thread_pool.h"
 
 namespace orvel::shell {
@@ -29,7 +29,8 @@ struct PlatformServices {
   const platform::KnownFolders* folders = nullptr;  // the system's when null
   platform::Launcher* launcher = nullptr;           // opening addresses and showing files
   platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
-  platform::WindowQueries* window_queries = nullptr;  // sizes, states and monitors of windows
+  // Sizes, positions and states of the windows, and the monitors.
+  platform::WindowQueries* window_queries = nullptr;
 };
 
 // A web view the shell created, as the command surface sees it.

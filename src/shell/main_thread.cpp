@@ -8,11 +8,11 @@
 namespace orvel::shell {
 
 support::Status MainThread::run_and_wait(std::function<void()> task) {
-  // The posted task owns the promise: a loop that destroys the task without running it breaks the
-  // promise, which wakes the waiting caller.
+  // Only the posted task holds the promise: a loop that destroys the task without running it breaks
+  // the promise, which wakes the waiting caller.
   auto promise = std::make_shared<std::promise<void>>();
   std::future<void> reply = promise->get_future();
-  const bool sent = windowing_.post([promise, task = std::move(task)] {
+  const bool sent = windowing_.post([promise = std::move(promise), task = std::move(task)] {
     try {
       task();
       promise->set_value();

@@ -140,8 +140,8 @@ TEST(WindowCommands, TwoMonitorsSideBySide) {
   x.xrandr({"--newmode", "1600x1000_60", "132.25", "1600", "1696", "1864", "2128", "1000", "1003",
             "1009", "1038", "-hsync", "+vsync"});
   for (const char* output : {"DUMMY0", "DUMMY1"}) x.xrandr({"--addmode", output, "1600x1000_60"});
-  x.xrandr({"--output", "DUMMY0", "--mode", "1600x1000_60", "--pos", "0x0", "--primary",
-            "--output", "DUMMY1", "--mode", "1600x1000_60", "--pos", "1600x0"});
+  x.xrandr({"--output", "DUMMY0", "--mode", "1600x1000_60", "--pos", "0x0", "--primary", "--output",
+            "DUMMY1", "--mode", "1600x1000_60", "--pos", "1600x0"});
   // A full query makes the server probe its outputs; the toolkit reads only what it has.
   x.xrandr({"--query"});
   x.start_window_manager();

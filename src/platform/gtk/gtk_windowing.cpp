@@ -197,8 +197,8 @@ class GtkWindowingImpl final : public Windowing {
   std::function<void()> ready_;
   int exit_code_ = 0;
   std::mutex posted_mutex_;
-  bool accepting_ = true;        // under posted_mutex_
-  std::set<guint> pending_;      // idle sources of posted tasks not run yet; under posted_mutex_
+  bool accepting_ = true;    // under posted_mutex_
+  std::set<guint> pending_;  // idle sources of posted tasks not run yet; under posted_mutex_
 };
 
 }  // namespace

@@ -17,8 +17,7 @@ T clamped(std::int64_t value) {
                                                  std::numeric_limits<T>::max()));
 }
 
-std::int64_t overlap(std::int64_t a, std::int64_t a_length, std::int64_t b,
-                     std::int64_t b_length) {
+std::int64_t overlap(std::int64_t a, std::int64_t a_length, std::int64_t b, std::int64_t b_length) {
   return std::max<std::int64_t>(0, std::min(a + a_length, b + b_length) - std::max(a, b));
 }
 
@@ -53,8 +52,9 @@ std::optional<std::size_t> current_monitor(std::span<const PhysicalMonitor> moni
       largest = i;
       largest_area = area;
     }
-    const double distance = std::hypot(static_cast<double>(gap(window.x, window.width, m.x, m.width)),
-                                       static_cast<double>(gap(window.y, window.height, m.y, m.height)));
+    const double distance =
+        std::hypot(static_cast<double>(gap(window.x, window.width, m.x, m.width)),
+                   static_cast<double>(gap(window.y, window.height, m.y, m.height)));
     if (!nearest || distance < nearest_distance) {
       nearest = i;
       nearest_distance = distance;
@@ -93,12 +93,13 @@ nlohmann::json position_json(const PhysicalRect& rect) {
 }
 
 nlohmann::json monitor_json(const PhysicalMonitor& monitor) {
-  return {{"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
-          {"size", size_json(monitor.area)},
-          {"position", position_json(monitor.area)},
-          {"workArea",
-           {{"position", position_json(monitor.work_area)}, {"size", size_json(monitor.work_area)}}},
-          {"scaleFactor", monitor.scale_factor}};
+  return {
+      {"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
+      {"size", size_json(monitor.area)},
+      {"position", position_json(monitor.area)},
+      {"workArea",
+       {{"position", position_json(monitor.work_area)}, {"size", size_json(monitor.work_area)}}},
+      {"scaleFactor", monitor.scale_factor}};
 }
 
 }  // namespace orvel::sets::window

@@ -103,16 +103,17 @@ shell::ServiceSet window_set() {
                         .page_script = std::string(embedded::service_sets_drag_region_js)};
   auto& c = set.commands;
   c["get_all_windows"] = {ipc::Execution::async, &get_all_windows};
-  c["title"] = reading([](NativeWindow& w, WindowQueries& q) { return nlohmann::json(q.title(w)); });
+  c["title"] =
+      reading([](NativeWindow& w, WindowQueries& q) { return nlohmann::json(q.title(w)); });
   c["theme"] = reading([](NativeWindow& w, WindowQueries& q) {
     return nlohmann::json(q.theme(w) == platform::Theme::dark ? "dark" : "light");
   });
   c["scale_factor"] =
       reading([](NativeWindow& w, WindowQueries& q) { return nlohmann::json(q.scale_factor(w)); });
-  c["inner_size"] = reading(
-      [](NativeWindow& w, WindowQueries& q) { return size_json(physical_inner(w, q)); });
-  c["outer_size"] = reading(
-      [](NativeWindow& w, WindowQueries& q) { return size_json(physical_outer(w, q)); });
+  c["inner_size"] =
+      reading([](NativeWindow& w, WindowQueries& q) { return size_json(physical_inner(w, q)); });
+  c["outer_size"] =
+      reading([](NativeWindow& w, WindowQueries& q) { return size_json(physical_outer(w, q)); });
   c["inner_position"] = reading(
       [](NativeWindow& w, WindowQueries& q) { return position_json(physical_inner(w, q)); });
   c["outer_position"] = reading(

@@ -41,7 +41,7 @@ class PageDriver {
   std::condition_variable changed_;
   bool ready_ = false;
   std::uint64_t next_id_ = 0;
-  std::deque<std::string> calls_;                   // JSON texts waiting for the page
+  std::deque<std::string> calls_;                    // JSON texts waiting for the page
   std::map<std::uint64_t, nlohmann::json> results_;  // by call id
 };
 

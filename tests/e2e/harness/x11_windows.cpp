@@ -35,6 +35,16 @@ std::optional<long> cardinal_property(Display* d, Window w, const char* name) {
   return value;
 }
 
+// A message about `window` of the given type, its data left to the caller.
+XEvent client_message(Display* d, Window window, const char* type) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, type, False);
+  event.xclient.format = 32;
+  return event;
+}
+
 std::vector<Window> window_list_property(Display* d, Window w, const char* name) {
   std::vector<Window> windows;
   Atom type = None;
@@ -143,11 +153,7 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
 
 void XDisplay::request_close(unsigned long id) {
   Display* d = as_display(display_);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = id;
-  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
+  XEvent event = client_message(d, id, "WM_PROTOCOLS");
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, id, False, NoEventMask, &event);
@@ -261,12 +267,8 @@ void XDisplay::move_pointer(int x, int y) {
 
 void XDisplay::move_window(unsigned long window, int x, int y) {
   Display* d = as_display(display_);
-  // _NET_MOVERESIZE_WINDOW: north-west gravity, x and y given, from a pager (source 2).
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
-  event.xclient.format = 32;
+  // North-west gravity, x and y given, from a pager (source 2).
+  XEvent event = client_message(d, window, "_NET_MOVERESIZE_WINDOW");
   event.xclient.data.l[0] = NorthWestGravity | (1 << 8) | (1 << 9) | (2 << 12);
   event.xclient.data.l[1] = x;
   event.xclient.data.l[2] = y;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-extern char** environ;
+#include "harness/environment.h"
 
 namespace orvel::e2e {
 namespace {
@@ -25,16 +25,11 @@ using namespace std::chrono_literals;
 // Starts `argv` with DISPLAY set (when given) and HOME in the log's folder, its output to `log`.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::filesystem::path& log) {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    if (!entry.starts_with("DISPLAY=") && !entry.starts_with("HOME=")) entries.push_back(entry);
-  }
-  if (!display.empty()) entries.push_back("DISPLAY=" + display);
-  entries.push_back("HOME=" + log.parent_path().string());
-  std::vector<char*> envp;
-  for (auto& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  auto env = current_environment();
+  env.erase("DISPLAY");
+  if (!display.empty()) env["DISPLAY"] = display;
+  env["HOME"] = log.parent_path().string();
+  EnvironmentBlock envp(env);
   std::vector<std::string> args = argv;
   std::vector<char*> raw;
   for (auto& arg : args) raw.push_back(arg.data());
@@ -47,7 +42,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), envp.data());
+  const int rc = ::posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), envp.get());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
   return pid;
