@@ -179,15 +179,20 @@ void settle(Display* d) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
-}  // namespace
-
-void XDisplay::click(unsigned long window, int x, int y, unsigned modifiers) {
-  Display* d = as_display(display_);
+// Moves the pointer to (x, y) of the window's client area.
+void point_at(Display* d, Window window, int x, int y) {
   int root_x = 0, root_y = 0;
   Window child = 0;
   XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
   XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
   settle(d);
+}
+
+}  // namespace
+
+void XDisplay::click(unsigned long window, int x, int y, unsigned modifiers) {
+  Display* d = as_display(display_);
+  point_at(d, window, x, y);
   press_modifiers(d, modifiers, true);
   settle(d);
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
@@ -246,11 +251,7 @@ void XDisplay::double_click(unsigned long window, int x, int y) {
   // Past the toolkit's double-click time, so that the first click does not continue an earlier one.
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   Display* d = as_display(display_);
-  int root_x = 0, root_y = 0;
-  Window child = 0;
-  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
-  XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
-  settle(d);
+  point_at(d, window, x, y);
   for (int i = 0; i < 2; ++i) {
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
