@@ -145,6 +145,8 @@ TEST(WindowCommands, TwoMonitorsSideBySide) {
   // A full query makes the server probe its outputs; the toolkit reads only what it has.
   x.xrandr({"--query"});
   x.start_window_manager();
+  XDisplay desktop(x.display());
+  desktop.add_top_panel(0, 1600, 40);  // a panel on the first monitor
   Shell shell(x);
   ASSERT_TRUE(shell.ready()) << shell.app->stderr_text();
 
@@ -155,6 +157,11 @@ TEST(WindowCommands, TwoMonitorsSideBySide) {
   EXPECT_EQ(monitors[0]["position"], position(0, 0));
   EXPECT_EQ(monitors[1]["position"], position(1600, 0));
   EXPECT_EQ(monitors[1]["size"], size(1600, 1000));
+  // The panel's strip is not part of the first monitor's work area.
+  EXPECT_EQ(monitors[0]["workArea"],
+            json({{"position", position(0, 40)}, {"size", size(1600, 960)}}));
+  EXPECT_EQ(monitors[1]["workArea"],
+            json({{"position", position(1600, 0)}, {"size", size(1600, 1000)}}));
 
   EXPECT_EQ(shell.invoke("plugin:window|primary_monitor"), ok(monitors[0]));
   EXPECT_EQ(shell.invoke("plugin:window|monitor_from_point", {{"x", 10}, {"y", 10}}),

@@ -278,4 +278,20 @@ void XDisplay::move_window(unsigned long window, int x, int y) {
   settle(d);
 }
 
+void XDisplay::add_top_panel(int x, int width, int height) {
+  Display* d = as_display(display_);
+  const Window panel =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), x, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, 0, 0);
+  const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+  // left, right, top, bottom, then the start and end of each side's strip.
+  const long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, x, x + width - 1, 0, 0};
+  XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+  XMapWindow(d, panel);
+  settle(d);
+}
+
 }  // namespace orvel::e2e

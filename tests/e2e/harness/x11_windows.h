@@ -48,6 +48,9 @@ class XDisplay {
   void double_click(unsigned long window, int x, int y);
   // Moves the pointer to (x, y) of the screen.
   void move_pointer(int x, int y);
+  // Maps a dock (a panel) along the top of the screen from x to x + width, `height` high, that
+  // reserves its strip of the desktop; it lives as long as this connection.
+  void add_top_panel(int x, int width, int height);
   // Asks for the window's top-left corner at (x, y) of the screen, as a pager would.
   void move_window(unsigned long window, int x, int y);
 
