@@ -67,11 +67,13 @@ class FakeWindowing final : public platform::Windowing {
     std::string label_;
   };
 
-  // Runs `ready`, then the test's script for the running loop; returns the code given to exit(), or
+  // Runs `ready`, then the test's script for the running loop, then drops what is still posted;
+  // returns the code given to exit(), or
   // -1 when nothing asked the loop to end.
   int run(std::function<void()> ready) override {
     ready();
     if (while_running) while_running(*this);
+    drop_posted();  // as the real loop does with tasks still waiting at its end
     return exit_code.value_or(-1);
   }
   void exit(int code) override {

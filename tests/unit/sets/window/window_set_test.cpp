@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "context/build_context.h"
 #include "fakes/fake_window_queries.h"
 #include "fakes/fake_windowing.h"
 #include "fakes/run_set_command.h"
@@ -99,6 +101,26 @@ class WindowSetTest : public testing::Test, public platform::WindowLookup {
   fakes::FakeWindowQueries queries_;
   ipc::Services services_;
 };
+
+TEST(WindowSets, EveryGrantedKeyHasACommandButTheThreeOfOtherPlatforms) {
+  const auto context =
+      context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
+  const std::set<std::string> unanswered{"plugin:window|activity_name",
+                                         "plugin:window|scene_identifier",
+                                         "plugin:webview|internal_toggle_devtools"};
+  std::size_t granted = 0;
+  for (const shell::ServiceSet& set : {window_set(), webview::webview_set()}) {
+    const std::string prefix = "plugin:" + set.name + "|";
+    for (const auto& [key, grants] : context.access.resolved().allowed_commands) {
+      if (!key.starts_with(prefix)) continue;
+      ++granted;
+      EXPECT_EQ(set.commands.contains(key.substr(prefix.size())), !unanswered.contains(key)) << key;
+    }
+    for (const auto& [name, command] : set.commands)
+      EXPECT_EQ(command.execution, ipc::Execution::async) << name;
+  }
+  EXPECT_EQ(granted, 32u);
+}
 
 TEST_F(WindowSetTest, TheLabelSelectsTheWindow) {
   struct Case {
