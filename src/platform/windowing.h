@@ -194,7 +194,8 @@ class Windowing {
   // Asks the loop to end with `code` once the current event is handled.
   virtual void exit(int code) = 0;
   // Runs `task` on the main thread, after the tasks posted before it. Callable from any thread.
-  // Returns false, and drops the task, once the loop has been asked to end or has ended.
+  // Returns false, and drops the task, once the loop has been asked to end or has ended. Tasks
+  // still waiting when the loop ends are destroyed without running.
   virtual bool post(std::function<void()> task) = 0;
 
   [[nodiscard]] virtual support::Result<std::unique_ptr<NativeWindow>> create_window(

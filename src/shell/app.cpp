@@ -13,6 +13,8 @@
 #include "sets/image/image_set.h"
 #include "sets/path/path_set.h"
 #include "sets/resources/resources_set.h"
+#include "sets/webview/webview_set.h"
+#include "sets/window/window_set.h"
 #include "support/panic.h"
 
 namespace orvel::shell {
@@ -64,10 +66,8 @@ std::vector<ServiceSet> core_sets() {
   std::vector<ServiceSet> sets;
   sets.push_back(sets::path::path_set());
   sets.push_back(sets::event::event_set());
-  sets.push_back(ServiceSet{.name = "window",
-                            .commands = {},
-                            .page_script = std::string(embedded::service_sets_drag_region_js)});
-  sets.push_back(ServiceSet{.name = "webview", .commands = {}});
+  sets.push_back(sets::window::window_set());
+  sets.push_back(sets::webview::webview_set());
   sets.push_back(sets::app::app_set());
   sets.push_back(sets::resources::resources_set());
   sets.push_back(sets::image::image_set());
@@ -114,12 +114,13 @@ App::App(AppBuilder builder, context::AppContext context,
                  const Webview* found = webview(label);
                  return found ? found->window : nullptr;
                }),
-      events_(scripts_, *this),
+      events_(scripts_, directory_),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
       ipc_protocol_script_(bridge::render_ipc_protocol_script(invoke_key_)),
-      app_resources_(std::make_shared<ipc::ResourceTable>()) {
+      app_resources_(std::make_shared<ipc::ResourceTable>()),
+      main_thread_(*windowing_) {
   services_.provide<const context::AppContext>(&context_);
   services_.provide<const acl::AccessAuthority>(&context_.access);
   services_.provide<ipc::ResourceTable>(app_resources_.get());
@@ -132,6 +133,10 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<events::Events>(&events_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
+  services_.provide<WindowDirectory>(&directory_);
+  services_.provide<MainThread>(&main_thread_);
+  if (platform_.window_queries)
+    services_.provide<platform::WindowQueries>(platform_.window_queries);
 
   // The service sets come first in the shell's list (their page scripts too), then the core sets.
   for (auto& set : core_sets()) service_sets_.push_back(std::move(set));
@@ -303,10 +308,8 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   auto caller = std::make_shared<ipc::Caller>(ipc::Caller{settings.label, settings.label,
                                                           std::make_shared<ipc::ResourceTable>(),
                                                           std::make_shared<ipc::ResourceTable>()});
-  {
-    std::unique_lock lock(webviews_mutex_);
-    webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
-  }
+  webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  directory_.add(settings.label, settings.label);
   // Before any page can listen, so only the shell's own listeners can hear these.
   const std::string label_payload = nlohmann::json{{"label", settings.label}}.dump();
   (void)events_.emit_json("wevra://webview-created", events::Recipients::everyone(), label_payload);
@@ -333,12 +336,10 @@ void App::first_ready() {
 
 void App::window_destroyed(std::string_view label) {
   emit_window_event(label, "wevra://destroyed", "null");
-  {
-    std::unique_lock lock(webviews_mutex_);
-    std::erase_if(webviews_,
-                  [&](const auto& entry) { return entry.second.caller->window_label == label; });
-  }
+  std::erase_if(webviews_,
+                [&](const auto& entry) { return entry.second.caller->window_label == label; });
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+  directory_.remove_window(label);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);
 }

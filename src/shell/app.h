@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +14,14 @@
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
+#include "platform/window_queries.h"
 #include "platform/windowing.h"
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
+#include "shell/main_thread.h"
 #include "shell/webview_script_queue.h"
+#include "shell/window_directory.h"
 #include "support/thread_pool.h"
 
 namespace orvel::shell {
@@ -29,6 +31,8 @@ struct PlatformServices {
   const platform::KnownFolders* folders = nullptr;  // the system's when null
   platform::Launcher* launcher = nullptr;           // opening addresses and showing files
   platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
+  // Sizes, positions and states of the windows, and the monitors.
+  platform::WindowQueries* window_queries = nullptr;
 };
 
 // A web view the shell created, as the command surface sees it.
@@ -39,9 +43,7 @@ struct Webview {
 
 // The running application: the context, the windowing layer, the windows it created, and the
 // command surface behind the bridge.
-class App final : public platform::WindowEvents,
-                  public platform::WindowLookup,
-                  public events::WebviewDirectory {
+class App final : public platform::WindowEvents, public platform::WindowLookup {
  public:
   App(AppBuilder builder, context::AppContext context,
       std::unique_ptr<platform::Windowing> windowing, PlatformServices platform);
@@ -54,7 +56,7 @@ class App final : public platform::WindowEvents,
   [[nodiscard]] const context::AppContext& context() const { return context_; }
   [[nodiscard]] platform::Windowing& windowing() { return *windowing_; }
   [[nodiscard]] platform::NativeWindow* window(std::string_view label);
-  // Main thread only: other threads visit the web views through with_webviews.
+  // Main thread only: other threads find the labels in the window directory.
   [[nodiscard]] const Webview* webview(std::string_view label) const;
   // True when every web view of the window bears the window's own label (or it holds none).
   [[nodiscard]] bool webviews_of_window_bear_its_label(std::string_view window_label) const;
@@ -81,8 +83,6 @@ class App final : public platform::WindowEvents,
   [[nodiscard]] bool close_requested(std::string_view label) override;
   void document_replaced(std::string_view webview_label) override;
 
-  void with_webviews(
-      const std::function<void(std::span<const std::string_view>)>& visit) const override;
   [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
     return window(label);
   }
@@ -102,6 +102,7 @@ class App final : public platform::WindowEvents,
   std::unique_ptr<platform::Windowing> windowing_;
   WebviewScriptQueue scripts_;
   ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
+  WindowDirectory directory_;           // the labels of windows_ and webviews_, for workers
   events::Events events_;
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
@@ -114,9 +115,8 @@ class App final : public platform::WindowEvents,
   std::unique_ptr<ipc::Dispatcher> dispatcher_;
   std::unique_ptr<bridge::AcceptancePath> acceptance_;
   std::map<std::string, std::unique_ptr<platform::NativeWindow>, std::less<>> windows_;
-  // Changed on the main thread only, under the lock; read elsewhere under the lock.
-  mutable std::shared_mutex webviews_mutex_;
-  std::map<std::string, Webview, std::less<>> webviews_;
+  std::map<std::string, Webview, std::less<>> webviews_;  // main thread only
+  MainThread main_thread_;
 };
 
 // Runs the application until its event loop ends and returns the loop's exit code. Fails, without

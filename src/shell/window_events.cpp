@@ -114,12 +114,4 @@ void App::document_replaced(std::string_view webview_label) {
   events_.document_replaced(webview_label);
 }
 
-void App::with_webviews(const std::function<void(std::span<const std::string_view>)>& visit) const {
-  std::shared_lock lock(webviews_mutex_);
-  std::vector<std::string_view> labels;
-  labels.reserve(webviews_.size());
-  for (const auto& [label, webview] : webviews_) labels.push_back(label);
-  visit(labels);
-}
-
 }  // namespace orvel::shell

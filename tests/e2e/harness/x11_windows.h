@@ -20,10 +20,10 @@ struct XWindowInfo {
   bool mapped = false;
 };
 
-// Reads windows of the display in $DISPLAY the way a window manager sees them.
+// Reads windows of the display in $DISPLAY (or the one named) the way a window manager sees them.
 class XDisplay {
  public:
-  XDisplay();
+  explicit XDisplay(const std::string& name = "");
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -50,6 +50,15 @@ class XDisplay {
   void focus(unsigned long window);
   // Takes the keyboard focus away from every window.
   void focus_root();
+  // Two left clicks at (x, y) of the window's client area, quick enough to count as a double click.
+  void double_click(unsigned long window, int x, int y);
+  // Moves the pointer to (x, y) of the screen.
+  void move_pointer(int x, int y);
+  // Maps a dock (a panel) along the top of the screen from x to x + width, `height` high, that
+  // reserves its strip of the desktop; it lives as long as this connection.
+  void add_top_panel(int x, int width, int height);
+  // Asks for the window's top-left corner at (x, y) of the screen, as a pager would.
+  void move_window(unsigned long window, int x, int y);
 
  private:
   void* display_ = nullptr;
