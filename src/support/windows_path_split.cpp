@@ -2,25 +2,11 @@
 
 #include "support/windows_path.h"
 
+#include "support/ascii.h"
+
 namespace orvel::support::winpath {
 namespace detail {
 namespace {
-
-bool is_ascii_alpha(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view start) {
-  if (text.size() < start.size()) return false;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    if (ascii_upper(text[i]) != ascii_upper(start[i])) return false;
-  }
-  return true;
-}
 
 // Length of the text before the next separator.
 std::size_t segment(std::string_view text, bool verbatim) {
@@ -36,7 +22,7 @@ struct PrefixScan {
 
 std::optional<PrefixScan> scan_verbatim(std::string_view rest) {
   // The object manager compares "UNC" without regard to case.
-  if (starts_with_ignoring_case(rest, R"(UNC\)")) {
+  if (starts_with_ignoring_ascii_case(rest, R"(UNC\)")) {
     const std::string_view after = rest.substr(4);
     const std::size_t server = segment(after, true);
     std::size_t size = 8 + server;
@@ -77,7 +63,7 @@ bool is_separator(char c, bool verbatim) {
 }
 
 bool starts_with_drive(std::string_view text) {
-  return text.size() >= 2 && is_ascii_alpha(text[0]) && text[1] == ':';
+  return text.size() >= 2 && is_ascii_alpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
 }
 
 bool Layout::verbatim() const {
@@ -125,14 +111,15 @@ Layout scan(std::string_view path) {
 std::optional<std::string_view> parent(std::string_view path) {
   const Layout layout = scan(path);
   if (layout.names.empty()) return std::nullopt;
-  const std::size_t n = layout.names.size();
-  const std::size_t keep = n >= 2 ? layout.names[n - 2].end : layout.body_begin();
+  // The "." names right before the last one go with it: the parent of ".\a" is "".
+  std::size_t before = layout.names.size() - 1;
+  while (before > 0 && layout.names[before - 1].kind == NameKind::kCurrent) --before;
+  const std::size_t keep = before > 0 ? layout.names[before - 1].end : layout.body_begin();
   return path.substr(0, keep);
 }
 
-std::optional<Error> refuse_nul(std::string_view path) {
-  if (path.find('\0') == std::string_view::npos) return std::nullopt;
-  return make_error("path contains a NUL character");
+bool ends_in_separator(std::string_view path) {
+  return !path.empty() && is_separator(path.back(), path.starts_with(R"(\\?\)"));
 }
 
 }  // namespace detail
