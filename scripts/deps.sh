@@ -9,6 +9,9 @@ packages=(
   xvfb xauth dbus-x11 libx11-dev libxtst-dev g++-mingw-w64-x86-64-posix
 )
 
+# Further packages a script needs may be named as arguments.
+packages+=("$@")
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

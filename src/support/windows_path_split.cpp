@@ -26,10 +26,9 @@ std::optional<PrefixScan> scan_verbatim(std::string_view rest) {
     const std::string_view after = rest.substr(4);
     const std::size_t server = segment(after, true);
     std::size_t size = 8 + server;
-    if (server < after.size()) {
-      const std::size_t share = segment(after.substr(server + 1), true);
-      if (share > 0) size += 1 + share;
-    }
+    // The separator after the server belongs to the prefix, even before an empty share: a name
+    // after "\\?\UNC\srv\\" must never turn into the share when the text is written again.
+    if (server < after.size()) size += 1 + segment(after.substr(server + 1), true);
     return PrefixScan{PrefixKind::kVerbatimUnc, size};
   }
   if (starts_with_drive(rest) && (rest.size() == 2 || rest[2] == '\\')) {

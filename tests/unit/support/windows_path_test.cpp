@@ -67,6 +67,9 @@ TEST(WindowsPathSplit, ReadsPrefixRootAndNames) {
       {R"(\\?\C:x)", {p(K::kVerbatim, R"(\\?\C:x)"), false, {}}},
       {R"(\\?\UNC\srv\sh\x)", {p(K::kVerbatimUnc, R"(\\?\UNC\srv\sh)"), true, {n("x")}}},
       {R"(\\?\unc\srv\sh)", {p(K::kVerbatimUnc, R"(\\?\unc\srv\sh)"), false, {}}},
+      // An empty share still takes the separator after the server.
+      {R"(\\?\UNC\srv\\x)", {p(K::kVerbatimUnc, R"(\\?\UNC\srv\)"), true, {n("x")}}},
+      {R"(\\?\UNC\srv)", {p(K::kVerbatimUnc, R"(\\?\UNC\srv)"), false, {}}},
       {R"(\\?\Volume{1}\a)", {p(K::kVerbatim, R"(\\?\Volume{1})"), true, {n("a")}}},
       // Only the exact "\\?\" is verbatim; "//?/C:" is an ordinary "\\server\share" form.
       {"//?/C:/x", {p(K::kUnc, "//?/C:"), true, {n("x")}}},
@@ -260,11 +263,15 @@ TEST(WindowsPathJoin, ConcatenatesThenNormalises) {
       {{R"(\\srv\sh)", "x"}, R"(\\srv\sh\x)"},
       {{R"(\\?\C:\a)", "b"}, R"(C:\a\b)"},
       {{"a", "..", "C:x"}, R"(.\C:x)"},
-      {{R"(\\?\C:\a/)", "b"}, R"(\\?\C:\a/\b)"},  // "/" ends no verbatim name
+      {{R"(\\?\C:\a/)", "b"}, R"(\\?\C:\a/\b)"},           // "/" ends no verbatim name
+      {{R"(\\?\UNC\srv)", R"(\x)"}, R"(\\?\UNC\srv\\x)"},  // "x" stays a name, not the share
   };
   for (const auto& [pieces, expected] : rows) {
     SCOPED_TRACE(::testing::PrintToString(pieces));
     EXPECT_EQ(join(pieces), expected);
+    if (expected != "C:a" && expected.size() > 2) {
+      EXPECT_EQ(join(Pieces{expected}), expected) << "joining the answer again changes nothing";
+    }
   }
 }
 
