@@ -1,7 +1,6 @@
 // The URL parser. The input is a URL, or a base URL on its first line and a reference on the
 // rest. A parsed URL serialises to ASCII, and its serialisation parses to the same URL (the
-// standard's serialiser is idempotent); its origin is either "null" or
-// a scheme, host and port.
+// standard's serialiser is idempotent); its origin is either "null" or a scheme, host and port.
 
 #include <algorithm>
 
