@@ -10,6 +10,9 @@ packages=(
   openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
+# Further packages a script needs may be named as arguments.
+packages+=("$@")
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

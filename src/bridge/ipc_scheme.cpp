@@ -4,6 +4,7 @@
 
 #include "ipc/decimal_id.h"
 #include "platform/process.h"
+#include "support/ascii.h"
 #include "support/strict_json.h"
 #include "support/url.h"
 #include "support/utf8.h"
@@ -17,33 +18,10 @@ using platform::SchemeResponse;
 constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kJson = "application/json";
 
-std::string to_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
-  return out;
-}
-
-// Every byte in 0x20-0x7E, or a tab; the empty value too.
-bool visible_text(std::string_view value) {
-  return std::all_of(value.begin(), value.end(),
-                     [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
-}
-
-bool is_token_char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-bool is_token(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char);
 }
 
 struct MediaType {
@@ -63,8 +41,8 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
   std::string_view rest = text.substr(slash + 1);
   const auto semicolon = rest.find(';');
   const std::string_view subtype = trim(rest.substr(0, semicolon));
-  if (!is_token(type) || !is_token(subtype)) return std::nullopt;
-  MediaType media{to_lower(type) + "/" + to_lower(subtype), {}};
+  if (!support::is_http_token(type) || !support::is_http_token(subtype)) return std::nullopt;
+  MediaType media{support::to_ascii_lower(type) + "/" + support::to_ascii_lower(subtype), {}};
   if (semicolon == std::string_view::npos) return media;
   std::string_view parameters = trim(rest.substr(semicolon + 1));
   std::string_view scan = parameters;
@@ -72,11 +50,11 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
     const auto next = scan.find(';');
     const std::string_view parameter = trim(scan.substr(0, next));
     const auto equals = parameter.find('=');
-    if (equals == std::string_view::npos || !is_token(parameter.substr(0, equals)))
+    if (equals == std::string_view::npos || !support::is_http_token(parameter.substr(0, equals)))
       return std::nullopt;
     const std::string_view value = parameter.substr(equals + 1);
     const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    if (!quoted && !is_token(value)) return std::nullopt;
+    if (!quoted && !support::is_http_token(value)) return std::nullopt;
     if (next == std::string_view::npos) break;
     scan = scan.substr(next + 1);
   }
@@ -102,7 +80,7 @@ support::Result<std::uint32_t> identifier_header(const ipc::Headers& headers,
                                                  std::string_view header, std::string_view what) {
   const std::string* value = headers.first(header);
   if (!value) return support::make_error("missing " + std::string(header) + " header");
-  if (!visible_text(*value))
+  if (!support::is_visible_ascii(*value))
     return support::make_error(std::string(what) + " header value must be a string");
   const auto number = ipc::parse_decimal_id(*value);
   if (!number)
@@ -114,13 +92,6 @@ SchemeResponse text_response(int status, std::string_view text) {
   return with_cors(SchemeResponse{.status = status,
                                   .headers = {{"Content-Type", "text/plain"}},
                                   .body = {text.begin(), text.end()}});
-}
-
-// Shows what arrived without letting it break the line.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const unsigned char c : text) out += (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '?';
-  return out;
 }
 
 bool same_key(std::string_view a, std::string_view b) {
@@ -139,7 +110,8 @@ support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request)
   for (auto& [name, value] : request.headers) headers.add(std::move(name), std::move(value));
 
   MediaType media{std::string(kOctetStream), {}};
-  if (const std::string* type = headers.first("Content-Type"); type && visible_text(*type)) {
+  if (const std::string* type = headers.first("Content-Type");
+      type && support::is_visible_ascii(*type)) {
     auto parsed = parse_media_type(*type);
     if (!parsed) return support::make_error("unknown content type");
     media = std::move(*parsed);
@@ -147,12 +119,13 @@ support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request)
 
   const std::string* key = headers.first("Wevra-Invoke-Key");
   if (!key) return support::make_error("missing Wevra-Invoke-Key header");
-  if (!visible_text(*key))
+  if (!support::is_visible_ascii(*key))
     return support::make_error("Wevra invoke key header value must be a string");
 
   const std::string* origin = headers.first("Origin");
   if (!origin) return support::make_error("missing Origin header");
-  if (!visible_text(*origin)) return support::make_error("Origin header value must be a string");
+  if (!support::is_visible_ascii(*origin))
+    return support::make_error("Origin header value must be a string");
   auto origin_url = support::Url::parse(*origin);
   if (!origin_url) return support::make_error("Origin header is not a valid URL");
 
@@ -206,7 +179,7 @@ SchemeResponse answer_response(const ipc::CommandAnswer& answer) {
 
 SchemeResponse with_cors(SchemeResponse response) {
   std::erase_if(response.headers, [](const auto& header) {
-    const std::string name = to_lower(header.first);
+    const std::string name = support::to_ascii_lower(header.first);
     return name == "access-control-allow-origin" || name == "access-control-expose-headers";
   });
   response.headers.emplace_back("Access-Control-Allow-Origin", "*");
@@ -222,7 +195,7 @@ void AcceptancePath::accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandReq
   if (!same_key(request.invoke_key, invoke_key_)) {
     // The process's key is a secret: the line names only what arrived.
     (void)platform::write_stderr("__WEVRA_INVOKE_KEY__ expected <hidden> but received " +
-                                 printable(request.invoke_key) + "\n");
+                                 support::printable_ascii(request.invoke_key) + "\n");
     return;  // the responder is dropped unanswered
   }
   execute_(std::move(caller), std::move(request), std::move(responder));

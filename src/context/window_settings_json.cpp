@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ipc/arguments.h"
+#include "support/ascii.h"
 #include "support/strict_json.h"
 
 namespace orvel::context {
@@ -393,36 +394,18 @@ Result<WindowEffects> read_as(const json& value, Tag<WindowEffects>) {
 
 // ---- texts with a meaning
 
-// Lower case as far as it can matter when the result is compared with ASCII words: the ASCII
-// letters, and KELVIN SIGN (U+212A), whose lower case is "k".
-std::string lower_case(std::string_view text) {
-  constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i).starts_with(kKelvinSign)) {
-      out += 'k';
-      i += kKelvinSign.size() - 1;
-      continue;
-    }
-    const char c = text[i];
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
-
 // Any text is a theme: "dark" in any case is dark, everything else light.
 Result<Theme> read_as(const json& value, Tag<Theme>) {
   auto text = read_as(value, Tag<std::string>{});
   if (!text.ok()) return std::move(text).error();
-  return lower_case(text.value()) == "dark" ? Theme::dark : Theme::light;
+  return support::lower_case_for_ascii_words(text.value()) == "dark" ? Theme::dark : Theme::light;
 }
 
 // Any text is a style: the two known names in any case, everything else the visible title bar.
 Result<TitleBarStyle> read_as(const json& value, Tag<TitleBarStyle>) {
   auto text = read_as(value, Tag<std::string>{});
   if (!text.ok()) return std::move(text).error();
-  const std::string lower = lower_case(text.value());
+  const std::string lower = support::lower_case_for_ascii_words(text.value());
   if (lower == "transparent") return TitleBarStyle::transparent;
   if (lower == "overlay") return TitleBarStyle::overlay;
   return TitleBarStyle::visible;

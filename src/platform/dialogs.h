@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/windowing.h"
+#include "support/ascii.h"
 
 // Native dialogs: message boxes and the system's file choosers. Every member is called on the main
 // thread and returns at once; the dialog stays open while the loop runs, and its completion runs
@@ -84,9 +85,6 @@ class Dialogs {
 // either case; a pattern that ends with ".*" also takes a name without that extension, so that
 // "*.*" takes every name, with a dot or without.
 [[nodiscard]] inline bool matches_file_type(std::string_view name, std::string_view pattern) {
-  const auto fold = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-  };
   // A character is one UTF-8 sequence: '?' must not take half of one.
   const auto next = [](std::string_view text, std::size_t at) {
     std::size_t end = at + 1;
@@ -104,7 +102,7 @@ class Dialogs {
       } else if (q < p.size() && p[q] == '?') {
         ++q;
         n = next(name, n);
-      } else if (q < p.size() && fold(p[q]) == fold(name[n])) {
+      } else if (q < p.size() && support::ascii_lower(p[q]) == support::ascii_lower(name[n])) {
         ++q;
         ++n;
       } else if (star_p) {

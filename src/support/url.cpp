@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "support/ascii.h"
 #include "support/url_detail.h"
+#include "support/utf8.h"
 
 namespace orvel::support {
 
@@ -58,16 +60,6 @@ bool is_alpha(int c) {
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
-char to_lower(int c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return to_lower(static_cast<unsigned char>(x)) ==
-                  to_lower(static_cast<unsigned char>(y));
-         });
-}
 
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -83,16 +75,17 @@ bool starts_with_windows_drive_letter(std::string_view s) {
 }
 
 bool is_single_dot_segment(std::string_view s) {
-  return s == "." || iequals(s, "%2e");
+  return s == "." || equal_ignoring_ascii_case(s, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view s) {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+  return s == ".." || equal_ignoring_ascii_case(s, ".%2e") ||
+         equal_ignoring_ascii_case(s, "%2e.") || equal_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // Leading and trailing C0 controls and spaces go; tabs and newlines go wherever they are.
 std::string clean_input(std::string_view raw) {
-  const std::string valid = url_detail::to_valid_utf8(raw);
+  const std::string valid = to_valid_utf8(raw);
   std::string_view text = valid;
   const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
   while (!text.empty() && is_c0_or_space(text.front())) text.remove_prefix(1);
@@ -186,7 +179,7 @@ class Url::Parser {
     switch (state_) {
       case State::scheme_start:
         if (is_alpha(c)) {
-          buffer_ += to_lower(c);
+          buffer_ += ascii_lower(static_cast<char>(c));
           state_ = State::scheme;
         } else {
           state_ = State::no_scheme;
@@ -196,7 +189,7 @@ class Url::Parser {
 
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer_ += to_lower(c);
+          buffer_ += ascii_lower(static_cast<char>(c));
         } else if (c == ':') {
           url_.scheme_ = std::move(buffer_);
           buffer_.clear();

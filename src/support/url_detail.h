@@ -12,13 +12,6 @@
 
 namespace orvel::support::url_detail {
 
-// UTF-8 decoding in the manner of the Encoding Standard: each maximal invalid subsequence reads as
-// one U+FFFD.
-[[nodiscard]] std::u32string decode_utf8(std::string_view input);
-void append_utf8(std::string& out, char32_t code_point);
-// `input` unchanged when it is valid UTF-8, else with its invalid parts replaced by U+FFFD.
-[[nodiscard]] std::string to_valid_utf8(std::string_view input);
-
 // 0-15 for a hex digit of either case, -1 otherwise.
 [[nodiscard]] int hex_digit_value(char c);
 

@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/ascii.h"
 #include "support/url_detail.h"
+#include "support/utf8.h"
 
 namespace orvel::support::url_detail {
 
@@ -132,7 +134,7 @@ bool is_disallowed(char32_t cp) {
 // Appends what `cp` maps to; false when the domain may not contain it.
 bool map_code_point(char32_t cp, std::u32string& out) {
   if (cp < 0x80) {
-    out += (cp >= 'A' && cp <= 'Z') ? cp + 0x20 : cp;
+    out += ascii_lower(cp);
     return true;
   }
   if (is_ignored(cp)) return true;
@@ -273,7 +275,7 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
 Result<std::string> domain_to_ascii(std::string_view domain) {
   const Error invalid = make_error("invalid domain name");
   std::u32string mapped;
-  for (const char32_t cp : decode_utf8(domain)) {
+  for (const char32_t cp : decode_utf8_replacing(domain)) {
     if (!map_code_point(cp, mapped)) return invalid;
   }
   std::string result;

@@ -85,7 +85,7 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
   const auto fail = [&](std::string_view reason) {
     return make_error("invalid URL pattern `" + std::string(text) + "`: " + std::string(reason));
   };
-  const auto code_points = decode_utf8(text);
+  const auto code_points = decode_utf8_strict(text);
   if (!code_points) return fail("not valid UTF-8");
   auto parsed = parse_constructor_string(*code_points);
   if (!parsed) return fail(parsed.error().message);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string>
 
+#include "support/ascii.h"
 #include "support/url.h"
 #include "support/url_pattern_detail.h"
 
@@ -67,7 +68,7 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   for (const char c : value) {
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (!hex && c != '[' && c != ']' && c != ':') return invalid("IPv6 hostname", value);
-    result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c);
+    result.push_back(ascii_lower(c));
   }
   return result;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/utf8.h"
 
 namespace orvel::support::url_pattern_detail {
 
@@ -121,11 +122,5 @@ using PatternInit = std::array<std::optional<std::string>, kComponentCount>;
 [[nodiscard]] Result<std::string> canonicalize_opaque_pathname(std::string_view value);
 [[nodiscard]] Result<std::string> canonicalize_search(std::string_view value);
 [[nodiscard]] Result<std::string> canonicalize_hash(std::string_view value);
-
-// ---- text helpers ------------------------------------------------------------------------------
-
-// Strict UTF-8; none for text that is not well-formed.
-[[nodiscard]] std::optional<std::u32string> decode_utf8(std::string_view text);
-[[nodiscard]] std::string encode_utf8(std::u32string_view text);
 
 }  // namespace orvel::support::url_pattern_detail

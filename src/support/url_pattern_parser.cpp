@@ -481,7 +481,7 @@ std::string_view modifier_text(Modifier modifier) {
 Result<std::vector<Part>> parse_pattern_string(std::string_view input,
                                                const PatternOptions& options,
                                                const EncodingCallback& encode) {
-  const auto code_points = decode_utf8(input);
+  const auto code_points = decode_utf8_strict(input);
   if (!code_points) return make_error("not valid UTF-8");
   auto tokens = tokenize(*code_points, TokenizePolicy::strict);
   if (!tokens) return std::move(tokens).error();

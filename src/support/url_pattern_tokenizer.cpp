@@ -1,4 +1,4 @@
-// The URL pattern tokenizer, and the UTF-8 conversions around it.
+// The URL pattern tokenizer.
 
 #include <string>
 #include <utility>
@@ -8,14 +8,6 @@
 #include "support/utf8.h"
 
 namespace orvel::support::url_pattern_detail {
-
-std::optional<std::u32string> decode_utf8(std::string_view text) {
-  return decode_utf8_strict(text);
-}
-
-std::string encode_utf8(std::u32string_view text) {
-  return support::encode_utf8(text);
-}
 
 namespace {
 

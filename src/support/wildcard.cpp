@@ -1,5 +1,6 @@
 #include "support/wildcard.h"
 
+#include "support/ascii.h"
 #include "support/utf8.h"
 
 #include <algorithm>
@@ -12,14 +13,8 @@ namespace orvel::support {
 
 namespace {
 
-char32_t ascii_lower(char32_t c) {
-  return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
-}
-
 char32_t ascii_other_case(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 0x20;
-  if (c >= 'a' && c <= 'z') return c - 0x20;
-  return c;
+  return c >= 'A' && c <= 'Z' ? ascii_lower(c) : ascii_upper(c);
 }
 
 }  // namespace

@@ -65,24 +65,28 @@ struct Components {
 // file; any other text unchanged.
 [[nodiscard]] std::string strip_verbatim_prefix(std::string_view path);
 
-// The path operations offered to the page. Each refuses a path holding a NUL character, which
-// the system would cut short and so read as another path.
+// The path operations offered to the page. They are text functions: a NUL character is text
+// here like any other (the file-system boundary refuses it), and only dirname, basename and
+// extname fail, for a path that has no such part.
 
 // Lexical clean-up: separators become "\", "." goes, ".." removes the name before it but never
-// climbs above the start, root or prefix. A trailing separator of the input is kept.
-[[nodiscard]] Result<std::string> normalize(std::string_view path);
+// climbs above the start, root or prefix. A trailing separator of the input is kept. Idempotent.
+[[nodiscard]] std::string normalize(std::string_view path);
 
 // The pieces concatenated with "\" and then normalised; an absolute piece does not restart the
 // path. Nothing gives ".".
-[[nodiscard]] Result<std::string> join(std::span<const std::string> pieces);
+[[nodiscard]] std::string join(std::span<const std::string> pieces);
 
-// The pieces joined one after another onto `current_dir` by the joining rule, then normalised.
-// With an absolute `current_dir` the answer is absolute: a drive-relative "D:x" is taken from
-// `current_dir` when that is on drive D, else from the root of D.
-[[nodiscard]] Result<std::string> resolve(std::span<const std::string> pieces,
-                                          std::string_view current_dir);
+// The pieces joined one after another onto `current_dir` by the joining rule, then normalised;
+// a name with a drive ("D:x") restarts the path, as the joining rule has it, except inside a
+// verbatim path, where every name is literal. With an absolute `current_dir` the answer is
+// absolute: a drive-relative start "D:x" is taken from `current_dir` when that is on drive D,
+// else from the root of D, as often as one turns up.
+[[nodiscard]] std::string resolve(std::span<const std::string> pieces,
+                                  std::string_view current_dir);
 
-// The path without its last name, as written; fails for a path that is only a prefix or root.
+// The path without its last name and the "." names right before it, as written; fails for a
+// path that is only a prefix or root.
 [[nodiscard]] Result<std::string> dirname(std::string_view path);
 
 // The last name, less `ext` when it ends with exactly that text ("." included only if given).
@@ -120,7 +124,8 @@ struct Layout {
 [[nodiscard]] bool starts_with_drive(std::string_view text);
 // The path less its last name, as written; nullopt when only a prefix and/or root is left.
 [[nodiscard]] std::optional<std::string_view> parent(std::string_view path);
-[[nodiscard]] std::optional<Error> refuse_nul(std::string_view path);
+// Whether the path's text ends in a separator, as the path's own form reads separators.
+[[nodiscard]] bool ends_in_separator(std::string_view path);
 
 }  // namespace detail
 

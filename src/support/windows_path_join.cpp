@@ -3,6 +3,8 @@
 
 #include "support/windows_path.h"
 
+#include "support/ascii.h"
+
 namespace orvel::support::winpath {
 namespace {
 
@@ -15,15 +17,6 @@ std::string_view text_of(std::string_view path, const NameSpan& name) {
 
 bool is_bare_drive(const Layout& layout, std::string_view path) {
   return layout.prefix == PrefixKind::kDrive && layout.prefix_end == path.size();
-}
-
-bool is_drive_relative(std::string_view path) {
-  const Layout layout = detail::scan(path);
-  return layout.prefix == PrefixKind::kDrive && !layout.has_root;
-}
-
-bool ends_in_separator(std::string_view path) {
-  return !path.empty() && detail::is_separator(path.back(), false);
 }
 
 // A verbatim base takes no "." or ".." from the file system, so the piece's names are applied
@@ -85,23 +78,65 @@ std::string normalize_lexically(std::string_view path) {
   return strip_verbatim_prefix(out);
 }
 
-// A drive-relative path made absolute the way Windows does: on the current directory when that
-// is on the same drive, else on the drive's root.
-std::string anchor_drive_relative(std::string_view path, std::string_view current_dir) {
-  const auto same_letter = [&](char letter) {
-    return (letter | 0x20) == (path[0] | 0x20);  // both ASCII letters
+// The resolution rule: `path` made absolute and normalised. A root joins "\", "." goes, ".."
+// removes the last name, and a name is joined by the joining rule, so that outside a verbatim
+// path a name with a drive ("D:x") restarts the path. A drive-relative start is anchored the way
+// Windows anchors it: on the current directory when that is on the same drive, else on the
+// drive's root; every restart anchors again. `restart_on_drive_names` is off for the current
+// directory itself, whose names are taken as they stand so that anchoring always ends.
+std::string resolve_text(std::string_view path, std::string_view current_dir,
+                         bool restart_on_drive_names) {
+  std::string result;
+  const auto anchor_on_drive = [&](char letter) {
+    const Layout current = detail::scan(current_dir);
+    std::optional<char> current_letter;
+    if (current.has_root && current.prefix == PrefixKind::kDrive) current_letter = current_dir[0];
+    if (current.has_root && current.prefix == PrefixKind::kVerbatimDrive) {
+      current_letter = current_dir[4];
+    }
+    if (current_letter && ascii_lower(*current_letter) == ascii_lower(letter)) {
+      result = resolve_text(current_dir, current_dir, false);
+    } else {
+      result = std::string{letter, ':', '\\'};
+    }
   };
-  const Layout current = detail::scan(current_dir);
-  bool same_drive = false;
-  if (current.has_root && current.prefix == PrefixKind::kDrive) {
-    same_drive = same_letter(current_dir[0]);
-  } else if (current.has_root && current.prefix == PrefixKind::kVerbatimDrive) {
-    same_drive = same_letter(current_dir[4]);
+  const auto add_name = [&](NameKind kind, std::string_view text) {
+    if (kind == NameKind::kCurrent) return;
+    if (kind == NameKind::kParent) {
+      if (const auto up = detail::parent(result)) result = std::string(*up);
+      return;
+    }
+    if (!result.empty() && !detail::ends_in_separator(result)) result += '\\';
+    result += text;
+  };
+
+  const Layout layout = detail::scan(path);
+  if (layout.prefix == PrefixKind::kDrive && !layout.has_root) {
+    anchor_on_drive(path[0]);
+  } else {
+    result = path.substr(0, layout.prefix_end);
+    if (layout.has_root) result = append(result, "\\");
   }
-  const std::string base =
-      same_drive ? std::string(current_dir) : std::string(path.substr(0, 2)) + '\\';
-  const std::string_view rest = path.substr(2);
-  return rest.empty() ? base : append(base, rest);
+  const bool verbatim = layout.verbatim();
+  for (const auto& name : layout.names) {
+    std::string_view text = text_of(path, name);
+    if (!verbatim && restart_on_drive_names) {
+      // The name holds no separator, so what follows each drive is one name again ("E:L:").
+      bool restarted = false;
+      while (detail::starts_with_drive(text)) {
+        anchor_on_drive(text[0]);
+        text.remove_prefix(2);
+        restarted = true;
+      }
+      if (restarted) {
+        if (!text.empty()) add_name(detail::scan(text).names.front().kind, text);
+        continue;
+      }
+    }
+    // In a verbatim path every name is literal, whatever it holds.
+    add_name(name.kind, text);
+  }
+  return result;
 }
 
 }  // namespace
@@ -127,61 +162,39 @@ std::string append(std::string_view base, std::string_view piece) {
   return out;
 }
 
-Result<std::string> normalize(std::string_view path) {
-  if (auto refused = detail::refuse_nul(path)) return *std::move(refused);
+std::string normalize(std::string_view path) {
   std::string result = normalize_lexically(path);
   if (path.empty()) return result;
-  const bool trailing = ends_in_separator(path);
+  const bool trailing = detail::ends_in_separator(path);
   if (result.empty()) {
     // Everything cancelled out: the answer is still a relative path, never a root.
     std::string_view trimmed = path;
-    while (ends_in_separator(trimmed)) trimmed.remove_suffix(1);
+    while (detail::ends_in_separator(trimmed)) trimmed.remove_suffix(1);
     result = trimmed == ".." ? ".." : ".";
     if (trailing) result += '\\';
     return result;
   }
-  if (!trailing) return result;
-  if (result == "\\") return result;  // "\\" would start a UNC path
-  if (is_bare_drive(detail::scan(result), result)) return result + ".\\";  // not "C:\"
-  // A root already ending in "\" gets a second one ("C:\\"), which Windows reads as "C:\".
+  if (!trailing || detail::ends_in_separator(result)) return result;
+  // "C:" with a separator would be the root of drive C.
+  if (is_bare_drive(detail::scan(result), result)) return result + ".\\";
   return result + '\\';
 }
 
-Result<std::string> join(std::span<const std::string> pieces) {
+std::string join(std::span<const std::string> pieces) {
   std::string text;
   for (const auto& piece : pieces) {
-    if (auto refused = detail::refuse_nul(piece)) return *std::move(refused);
     text += piece;
-    if (!piece.empty() && !ends_in_separator(piece)) text += '\\';
+    if (!piece.empty() && !detail::ends_in_separator(text)) text += '\\';
   }
   std::string result = normalize_lexically(text);
-  if (result.empty()) return std::string(".");
+  if (result.empty()) return ".";
   return result;
 }
 
-Result<std::string> resolve(std::span<const std::string> pieces, std::string_view current_dir) {
+std::string resolve(std::span<const std::string> pieces, std::string_view current_dir) {
   std::string joined(current_dir);
-  for (const auto& piece : pieces) {
-    if (auto refused = detail::refuse_nul(piece)) return *std::move(refused);
-    joined = append(joined, piece);
-  }
-  // Unlike normalize, names go through the joining rule, so a name "D:x" restarts the path.
-  const Layout layout = detail::scan(joined);
-  std::string result = joined.substr(0, layout.prefix_end);
-  if (layout.prefix == PrefixKind::kDrive && !layout.has_root) {
-    result = anchor_drive_relative(result, current_dir);
-  }
-  if (layout.has_root) result = append(result, "\\");
-  for (const auto& name : layout.names) {
-    if (name.kind == NameKind::kCurrent) continue;
-    if (name.kind == NameKind::kParent) {
-      if (const auto up = detail::parent(result)) result = std::string(*up);
-      continue;
-    }
-    result = append(result, text_of(joined, name));
-    if (is_drive_relative(result)) result = anchor_drive_relative(result, current_dir);
-  }
-  return strip_verbatim_prefix(result);
+  for (const auto& piece : pieces) joined = append(joined, piece);
+  return strip_verbatim_prefix(resolve_text(joined, current_dir, true));
 }
 
 Error current_dir_error(std::string_view system_message) {

@@ -23,14 +23,12 @@ std::optional<std::string_view> extension(std::string_view name) {
 }  // namespace
 
 Result<std::string> dirname(std::string_view path) {
-  if (auto refused = detail::refuse_nul(path)) return *std::move(refused);
   const auto up = detail::parent(path);
   if (!up) return make_error("path does not have a parent");
   return strip_verbatim_prefix(*up);
 }
 
 Result<std::string> basename(std::string_view path, std::optional<std::string_view> ext) {
-  if (auto refused = detail::refuse_nul(path)) return *std::move(refused);
   std::optional<std::string_view> name = file_name(path);
   if (!name) return make_error("path does not have a basename");
   if (ext && name->ends_with(*ext)) name->remove_suffix(ext->size());
@@ -38,7 +36,6 @@ Result<std::string> basename(std::string_view path, std::optional<std::string_vi
 }
 
 Result<std::string> extname(std::string_view path) {
-  if (auto refused = detail::refuse_nul(path)) return *std::move(refused);
   const auto name = file_name(path);
   const auto ext = name ? extension(*name) : std::nullopt;
   if (!ext) return make_error("path does not have an extension");

@@ -2,25 +2,11 @@
 
 #include "support/windows_path.h"
 
+#include "support/ascii.h"
+
 namespace orvel::support::winpath {
 namespace detail {
 namespace {
-
-bool is_ascii_alpha(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view start) {
-  if (text.size() < start.size()) return false;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    if (ascii_upper(text[i]) != ascii_upper(start[i])) return false;
-  }
-  return true;
-}
 
 // Length of the text before the next separator.
 std::size_t segment(std::string_view text, bool verbatim) {
@@ -36,14 +22,13 @@ struct PrefixScan {
 
 std::optional<PrefixScan> scan_verbatim(std::string_view rest) {
   // The object manager compares "UNC" without regard to case.
-  if (starts_with_ignoring_case(rest, R"(UNC\)")) {
+  if (starts_with_ignoring_ascii_case(rest, R"(UNC\)")) {
     const std::string_view after = rest.substr(4);
     const std::size_t server = segment(after, true);
     std::size_t size = 8 + server;
-    if (server < after.size()) {
-      const std::size_t share = segment(after.substr(server + 1), true);
-      if (share > 0) size += 1 + share;
-    }
+    // The separator after the server belongs to the prefix, even before an empty share: a name
+    // after "\\?\UNC\srv\\" must never turn into the share when the text is written again.
+    if (server < after.size()) size += 1 + segment(after.substr(server + 1), true);
     return PrefixScan{PrefixKind::kVerbatimUnc, size};
   }
   if (starts_with_drive(rest) && (rest.size() == 2 || rest[2] == '\\')) {
@@ -77,7 +62,7 @@ bool is_separator(char c, bool verbatim) {
 }
 
 bool starts_with_drive(std::string_view text) {
-  return text.size() >= 2 && is_ascii_alpha(text[0]) && text[1] == ':';
+  return text.size() >= 2 && is_ascii_alpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
 }
 
 bool Layout::verbatim() const {
@@ -125,14 +110,15 @@ Layout scan(std::string_view path) {
 std::optional<std::string_view> parent(std::string_view path) {
   const Layout layout = scan(path);
   if (layout.names.empty()) return std::nullopt;
-  const std::size_t n = layout.names.size();
-  const std::size_t keep = n >= 2 ? layout.names[n - 2].end : layout.body_begin();
+  // The "." names right before the last one go with it: the parent of ".\a" is "".
+  std::size_t before = layout.names.size() - 1;
+  while (before > 0 && layout.names[before - 1].kind == NameKind::kCurrent) --before;
+  const std::size_t keep = before > 0 ? layout.names[before - 1].end : layout.body_begin();
   return path.substr(0, keep);
 }
 
-std::optional<Error> refuse_nul(std::string_view path) {
-  if (path.find('\0') == std::string_view::npos) return std::nullopt;
-  return make_error("path contains a NUL character");
+bool ends_in_separator(std::string_view path) {
+  return !path.empty() && is_separator(path.back(), path.starts_with(R"(\\?\)"));
 }
 
 }  // namespace detail

@@ -3,6 +3,9 @@
 
 #include "support/windows_path.h"
 
+#include "support/ascii.h"
+#include "support/utf8.h"
+
 namespace orvel::support::winpath {
 namespace {
 
@@ -24,28 +27,6 @@ static_assert(kFurtherReservedNames.size() == 10);
 // The longest ordinary path (MAX_PATH) and name, in UTF-16 code units.
 constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kMaxName = 255;
-
-std::size_t utf16_length(std::string_view utf8) {
-  std::size_t units = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) == 0x80) continue;  // continuation byte
-    units += byte >= 0xF0 ? 2 : 1;        // four-byte sequences need a surrogate pair
-  }
-  return units;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Win32 reads "con.txt", "con .txt" and (on older systems) "con.a.b" as the device, so the name
 // is compared up to its first "." with trailing spaces removed. This covers cutting the extension

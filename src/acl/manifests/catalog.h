@@ -146,6 +146,7 @@ struct Summary {
   return summary;
 }
 
+#if ORVEL_EXPAND_TABLES_AT_COMPILE_TIME
 inline constexpr Summary kCoreGroup = summarize(core_group());
 inline constexpr Summary kDialogGroup = summarize(dialog_group());
 inline constexpr Summary kFsGroup = summarize(fs_group());
@@ -162,5 +163,6 @@ static_assert(kAllManifests.members_resolve, "a set member names nothing");
 static_assert(kAllManifests.scopes_without_commands, "a permission has commands and scopes");
 static_assert(kAllManifests.permissions == 493 && kAllManifests.sets == 151);
 static_assert(kAllManifests.scope_carrying_permissions == 76 && kAllManifests.scope_entries == 149);
+#endif
 
 }  // namespace orvel::acl::manifests

@@ -309,7 +309,9 @@ static_assert(variables_match_directories());
 static_assert(strictly_ascending(kFsCompositePermissions, &FsCompositeRow::identifier));
 static_assert(composites_name_known_commands());
 static_assert(strictly_ascending(kFsPermissionIdentifiers));
+#if ORVEL_EXPAND_TABLES_AT_COMPILE_TIME
 static_assert(fs_permissions_in_stored_order(),
               "the tables do not generate exactly the listed identifiers");
+#endif
 
 }  // namespace orvel::acl::manifests

@@ -14,6 +14,15 @@
 // The vocabulary of the compiled-in permission tables, and the form they expand to. Everything
 // here works in constant expressions, so the static_asserts of the tables check exactly what
 // build_manifest_map() turns into records.
+// Clang before 17 cannot evaluate libstdc++'s std::string in a constant expression (it refuses
+// the writes a new string makes into its local buffer). There the checks that expand the tables at
+// compile time are left out; GCC, which builds the product and the tests, runs them.
+#if defined(__clang__) && defined(__GLIBCXX__) && __clang_major__ < 17
+#define ORVEL_EXPAND_TABLES_AT_COMPILE_TIME 0
+#else
+#define ORVEL_EXPAND_TABLES_AT_COMPILE_TIME 1
+#endif
+
 namespace orvel::acl::manifests {
 
 using Name = std::string_view;

@@ -1,9 +1,8 @@
 #include "sets/dialog/message_dialog.h"
 
-#include <algorithm>
-
 #include "ipc/arguments.h"
 #include "sets/dialog/json_shapes.h"
+#include "support/ascii.h"
 
 namespace orvel::sets::dialog {
 namespace {
@@ -60,10 +59,7 @@ support::Result<MessageKindArgument> MessageKindArgument::from_argument(
     const nlohmann::json& value) {
   auto text = ipc::ArgumentType<std::string>::convert(value);
   if (!text) return std::move(text).error();
-  std::string lower = std::move(text).value();
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
+  const std::string lower = support::to_ascii_lower(text.value());
   if (lower == "error") return MessageKindArgument{platform::MessageKind::error};
   if (lower == "warning") return MessageKindArgument{platform::MessageKind::warning};
   return MessageKindArgument{platform::MessageKind::info};

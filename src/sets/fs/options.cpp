@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ipc/arguments.h"
+#include "support/ascii.h"
 #include "support/strict_json.h"
 
 namespace orvel::sets::fs {
@@ -63,13 +64,6 @@ class RecordReader {
   const nlohmann::json& record_;
   std::optional<std::string> error_;
 };
-
-bool visible_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -148,7 +142,7 @@ support::Result<WriteOptions> write_options_from_header(const std::string* heade
   const auto invalid = [](std::string_view why) {
     return support::make_error("invalid options header: " + std::string(why));
   };
-  if (!visible_ascii(*header)) return invalid("not visible ASCII text");
+  if (!support::is_visible_ascii(*header)) return invalid("not visible ASCII text");
   auto json = support::parse_json(*header);
   if (!json) return invalid(json.error().message);
   if (json->is_null()) return WriteOptions{};

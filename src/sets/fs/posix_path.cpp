@@ -38,6 +38,12 @@ std::string_view why_not_on_linux(winpath::PrefixKind kind) {
   return "not a Linux path";
 }
 
+// The system reads a path only up to a NUL, which would name another file.
+std::optional<support::Error> refuse_nul(std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return std::nullopt;
+  return support::make_error("path contains a NUL character");
+}
+
 support::Error not_a_path() {
   return support::make_error("URL is not a valid path");
 }
@@ -90,7 +96,7 @@ std::string parent(const std::string& folder) {
 
 support::Result<std::filesystem::path> posix_path_from_page(std::string_view page_path) {
   if (page_path.empty()) return support::make_error("the path is empty");
-  if (auto refused = winpath::detail::refuse_nul(page_path)) return *std::move(refused);
+  if (auto refused = refuse_nul(page_path)) return *std::move(refused);
   const winpath::Components components = winpath::split(page_path);
   if (components.prefix) return not_on_linux(page_path, why_not_on_linux(components.prefix->kind));
   std::string out = components.has_root ? "/" : "";
@@ -136,7 +142,7 @@ support::Result<CanonicalPath> canonical_path(const std::filesystem::path& path)
   namespace stdfs = std::filesystem;
   const std::string text = path.string();
   if (text.empty()) return support::make_error("the path is empty");
-  if (auto refused = winpath::detail::refuse_nul(text)) return *std::move(refused);
+  if (auto refused = refuse_nul(text)) return *std::move(refused);
 
   std::string resolved = "/";
   if (text.front() != '/') {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "sets/path/page_text.h"
 #include "support/windows_path.h"
 
 namespace orvel::sets::opener {
@@ -86,7 +87,11 @@ support::Result<std::vector<RevealGroup>> reveal_groups(
   std::map<std::string, std::vector<std::string>> by_folder;
   for (const Names& names : absolute) {
     const std::string item = posix_text(names, names.size());
-    if (names.empty()) return support::make_error("Path doesn't have a parent: " + item);
+    if (names.empty()) {
+      // Named as the page writes paths: the root is "\".
+      const auto shown = path::page_text_of(std::filesystem::path(item));
+      return support::make_error("Path doesn't have a parent: " + (shown ? *shown : item));
+    }
     by_folder[posix_text(names, names.size() - 1)].push_back(item);
   }
   std::vector<RevealGroup> groups;

@@ -98,7 +98,6 @@ support::Result<std::string> BaseDirectories::resolve(BaseDirectory directory,
                                                       std::optional<std::string_view> path) const {
   auto base = this->directory(directory);
   if (!base || !path) return base;
-  if (auto refused = winpath::detail::refuse_nul(*path)) return *std::move(refused);
   if (directory != BaseDirectory::resource) return winpath::append(base.value(), *path);
   // The rewritten names are added as text: by the joining rule a name such as "C:x" would
   // replace the folder.

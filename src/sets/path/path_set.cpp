@@ -48,13 +48,13 @@ shell::ServiceSet path_set() {
     const auto paths = call.args().required<std::vector<std::string>>("paths");
     const auto current = resolver(call).current_directory();
     if (!current) return ipc::answer_failure(current.error().message);
-    return text_answer(winpath::resolve(paths, current.value()));
+    return ipc::answer_json(winpath::resolve(paths, current.value()));
   });
   commands["normalize"] = sync([](ipc::CommandContext& call) -> Answer {
-    return text_answer(winpath::normalize(call.args().required<std::string>("path")));
+    return ipc::answer_json(winpath::normalize(call.args().required<std::string>("path")));
   });
   commands["join"] = sync([](ipc::CommandContext& call) -> Answer {
-    return text_answer(winpath::join(call.args().required<std::vector<std::string>>("paths")));
+    return ipc::answer_json(winpath::join(call.args().required<std::vector<std::string>>("paths")));
   });
   commands["dirname"] = sync([](ipc::CommandContext& call) -> Answer {
     return text_answer(winpath::dirname(call.args().required<std::string>("path")));

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "support/ascii.h"
+
 namespace orvel::sets::shell {
 namespace {
 
@@ -33,30 +35,11 @@ constexpr bool all_lower_case() {
 }
 static_assert(all_lower_case());
 
-// The Unicode lower case of a text, as far as it can reach the table's pure-ASCII names: ASCII
-// letters, and the Kelvin sign, the only other character whose lower case is ASCII ("k").
-// Everything else stays as it is and so matches no name.
-std::string lower_case(std::string_view text) {
-  constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";  // U+212A
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, kKelvinSign.size()) == kKelvinSign) {
-      out.push_back('k');
-      i += kKelvinSign.size() - 1;
-    } else if (text[i] >= 'A' && text[i] <= 'Z') {
-      out.push_back(static_cast<char>(text[i] - 'A' + 'a'));
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string_view> program_for(std::string_view with) {
-  const std::string lowered = lower_case(with);
+  // The Unicode lower case as far as it can reach the table's pure-ASCII names.
+  const std::string lowered = support::lower_case_for_ascii_words(with);
   for (const auto& [value, program] : kPrograms) {
     if (lowered == value) return program;
   }

@@ -67,6 +67,9 @@ TEST(WindowsPathSplit, ReadsPrefixRootAndNames) {
       {R"(\\?\C:x)", {p(K::kVerbatim, R"(\\?\C:x)"), false, {}}},
       {R"(\\?\UNC\srv\sh\x)", {p(K::kVerbatimUnc, R"(\\?\UNC\srv\sh)"), true, {n("x")}}},
       {R"(\\?\unc\srv\sh)", {p(K::kVerbatimUnc, R"(\\?\unc\srv\sh)"), false, {}}},
+      // An empty share still takes the separator after the server.
+      {R"(\\?\UNC\srv\\x)", {p(K::kVerbatimUnc, R"(\\?\UNC\srv\)"), true, {n("x")}}},
+      {R"(\\?\UNC\srv)", {p(K::kVerbatimUnc, R"(\\?\UNC\srv)"), false, {}}},
       {R"(\\?\Volume{1}\a)", {p(K::kVerbatim, R"(\\?\Volume{1})"), true, {n("a")}}},
       // Only the exact "\\?\" is verbatim; "//?/C:" is an ordinary "\\server\share" form.
       {"//?/C:/x", {p(K::kUnc, "//?/C:"), true, {n("x")}}},
@@ -196,8 +199,10 @@ TEST(WindowsPathNormalize, CleansUpLexically) {
       {"", ""},
       {R"(a\..\..\b)", "b"},
       {"a/b/", R"(a\b\)"},
-      {R"(C:\)", R"(C:\\)"},  // a rooted answer keeps the doubled final separator
-      {"C:/", R"(C:\\)"},
+      // A root keeps one final separator: a second would not survive normalising again.
+      {R"(C:\)", R"(C:\)"},
+      {"C:/", R"(C:\)"},
+      {R"(C:\\)", R"(C:\)"},
       {R"(C:\a\)", R"(C:\a\)"},
       {"C:/a/./b/../c", R"(C:\a\c)"},
       {R"(a//b\\\c)", R"(a\b\c)"},
@@ -226,10 +231,20 @@ TEST(WindowsPathNormalize, CleansUpLexically) {
       {"C:./", R"(C:.\)"},
       {"./C:/x", R"(.\C:\x)"},
       {"a/../C:x", R"(.\C:x)"},
+      // In a verbatim path only "\" separates: "a/" is one name and no trailing separator.
+      {R"(\\?\C:\a/)", R"(\\?\C:\a/)"},
+      {R"(\\?\C:\a/\)", R"(\\?\C:\a/\)"},
+      {R"(\\?\C:\a\)", R"(C:\a\)"},
+      // A prefix alone that ends in a separator keeps it once.
+      {R"(\\.\)", R"(\\.\)"},
+      {R"(\\?\UNC\)", R"(\\?\UNC\)"},
+      {R"(\\srv\sh\)", R"(\\srv\sh\)"},
+      {R"(\\srv\sh\..\)", R"(\\srv\sh\)"},
   };
   for (const auto& [path, expected] : rows) {
     SCOPED_TRACE(path);
-    expect_answer(normalize(path), expected, "");
+    EXPECT_EQ(normalize(path), expected);
+    EXPECT_EQ(normalize(expected), expected) << "normalising twice changes nothing";
   }
 }
 
@@ -248,10 +263,15 @@ TEST(WindowsPathJoin, ConcatenatesThenNormalises) {
       {{R"(\\srv\sh)", "x"}, R"(\\srv\sh\x)"},
       {{R"(\\?\C:\a)", "b"}, R"(C:\a\b)"},
       {{"a", "..", "C:x"}, R"(.\C:x)"},
+      {{R"(\\?\C:\a/)", "b"}, R"(\\?\C:\a/\b)"},           // "/" ends no verbatim name
+      {{R"(\\?\UNC\srv)", R"(\x)"}, R"(\\?\UNC\srv\\x)"},  // "x" stays a name, not the share
   };
   for (const auto& [pieces, expected] : rows) {
     SCOPED_TRACE(::testing::PrintToString(pieces));
-    expect_answer(join(pieces), expected, "");
+    EXPECT_EQ(join(pieces), expected);
+    if (expected != "C:a" && expected.size() > 2) {
+      EXPECT_EQ(join(Pieces{expected}), expected) << "joining the answer again changes nothing";
+    }
   }
 }
 
@@ -281,10 +301,29 @@ TEST(WindowsPathResolve, JoinsOntoTheCurrentDirectory) {
       {cwd, {"c:x"}, R"(C:\work\x)"},
       {cwd, {R"(a\C:x)"}, R"(C:\work\x)"},  // a name with a drive restarts the path
       {cwd, {R"(a\D:x\y)"}, R"(D:\x\y)"},
+      // Every drive-relative restart is anchored again.
+      {R"(C:\)", {"D:E:L:"}, R"(L:\)"},
+      {cwd, {"D:E:x", "y"}, R"(E:\x\y)"},
+      {cwd, {"D:C:x"}, R"(C:\work\x)"},
+      {cwd, {"D:.."}, R"(D:\)"},
+      // In a verbatim path every name is literal: "a:b" and "c:/" restart nothing.
+      {cwd, {R"(\\?\C:\x\a:b)"}, R"(\\?\C:\x\a:b)"},
+      {cwd, {R"(\\?\C:\x\c:/)"}, R"(\\?\C:\x\c:/)"},
+      {cwd, {R"(\\?\C:\x)", "c:/"}, R"(c:\)"},  // a piece of its own is not a name
+      {R"(\\?\C:\w)", {"c:y"}, R"(C:\w\y)"},
+      // The current directory is normalised wherever it is used.
+      {"C:/work/", {"c:x"}, R"(C:\work\x)"},
+      {"C:/work/./a/..", {"c:x"}, R"(C:\work\x)"},
+      {"C:/work", {"x"}, R"(C:\work\x)"},
+      // A NUL is text here; the file-system boundary refuses it.
+      {cwd, {std::string("a\0b", 3)}, std::string("C:\\work\\a\0b", 11)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.current_dir + " " + ::testing::PrintToString(row.pieces));
-    expect_answer(resolve(row.pieces, row.current_dir), row.expected, "");
+    const std::string resolved = resolve(row.pieces, row.current_dir);
+    EXPECT_EQ(resolved, row.expected);
+    EXPECT_TRUE(is_absolute(resolved));
+    EXPECT_EQ(normalize(resolved), resolved) << "the answer is normalised";
   }
 }
 
@@ -305,7 +344,14 @@ TEST(WindowsPathDirname, RemovesTheLastName) {
       {"C:/a/b", "C:/a"},  // answered as written
       {"C:a", "C:"},
       {"/a", "/"},
-      {"./a", "."},
+      // "." names right before the last name go with it.
+      {"./a", ""},
+      {"././a", ""},
+      {R"(C:.\a)", "C:"},
+      {"a/./b", "a"},
+      {"./a/b", "./a"},
+      {R"(\\?\C:\a\.\b)", R"(C:\a)"},
+      {R"(\\?\C:\.\b)", R"(C:\)"},
       {".", ""},
       {"..", ""},
       {"a/..", "a"},
@@ -390,15 +436,17 @@ TEST(WindowsPathBasename, TakesTheLastNameLessAnExactEnding) {
   }
 }
 
-TEST(WindowsPathNul, EveryOperationRefusesAnEmbeddedNul) {
-  const std::string path("C:\\a\0.txt", 9);
-  const std::string refused = "path contains a NUL character";
-  expect_answer(normalize(path), kNone, refused);
-  expect_answer(dirname(path), kNone, refused);
-  expect_answer(basename(path), kNone, refused);
-  expect_answer(extname(path), kNone, refused);
-  expect_answer(join(Pieces{"a", path}), kNone, refused);
-  expect_answer(resolve(Pieces{path}, R"(C:\work)"), kNone, refused);
+TEST(WindowsPathNul, IsTextToEveryOperation) {
+  // The file-system boundary refuses a NUL; these functions only compute text.
+  const std::string path("C:\\a\0.t\0t", 9);
+  EXPECT_EQ(normalize(path), path);
+  EXPECT_EQ(join(Pieces{"a", std::string("b\0", 2)}), std::string("a\\b\0", 4));
+  expect_answer(dirname(path), R"(C:\)", "");
+  expect_answer(basename(path), std::string("a\0.t\0t", 6), "");
+  expect_answer(basename(path, std::string(".t\0t", 4)), std::string("a\0", 2), "");
+  expect_answer(extname(path), std::string("t\0t", 3), "");
+  EXPECT_EQ(strip_verbatim_prefix(std::string("\\\\?\\C:\\a\0", 9)),
+            std::string("\\\\?\\C:\\a\0", 9));  // not a plain name
 }
 
 }  // namespace

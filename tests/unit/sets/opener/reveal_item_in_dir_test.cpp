@@ -62,7 +62,8 @@ TEST_F(OpenerReveal, ShowsOneWindowPerFolderWithItsItemsSelected) {
 }
 
 TEST_F(OpenerReveal, ChecksEveryPathBeforeShowingAny) {
-  const std::string no_parent = "Path doesn't have a parent: /";
+  // The page's own form of the root, not the POSIX one.
+  const std::string no_parent = R"(Path doesn't have a parent: \)";
   struct Case {
     std::vector<std::string> paths;
     std::string failure;

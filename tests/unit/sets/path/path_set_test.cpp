@@ -95,11 +95,15 @@ TEST_F(PathSetTest, TextCommandsAnswerTheWindowsRules) {
       {"normalize", {{"path", R"(a\..\..\b)"}}, ok("b")},
       {"normalize", {{"path", "a/b/"}}, ok(R"(a\b\)")},
       {"normalize", {{"path", "C:/a/./b/../c"}}, ok(R"(C:\a\c)")},
-      {"normalize", {{"path", R"(C:\)"}}, ok(R"(C:\\)")},
+      // One final separator for a root: normalising again changes nothing.
+      {"normalize", {{"path", R"(C:\)"}}, ok(R"(C:\)")},
       // Mended: a relative path never turns into a root, a root never into a UNC start.
       {"normalize", {{"path", "./"}}, ok(R"(.\)")},
       {"normalize", {{"path", "/"}}, ok(R"(\)")},
-      {"normalize", {{"path", std::string("a\0b", 3)}}, failure("path contains a NUL character")},
+      // A NUL is text to the text commands; only the file-system boundary refuses it.
+      {"normalize", {{"path", std::string("a\0b/", 4)}}, ok(std::string("a\0b\\", 4))},
+      {"join", {{"paths", {std::string("a\0", 2), "b"}}}, ok(std::string("a\0\\b", 4))},
+      {"basename", {{"path", std::string("a\\b\0.c", 6)}}, ok(std::string("b\0.c", 4))},
       {"join", {{"paths", json::array()}}, ok(".")},
       {"join", {{"paths", {"", ""}}}, ok(".")},
       {"join", {{"paths", {"a", ".."}}}, ok(".")},
@@ -107,6 +111,8 @@ TEST_F(PathSetTest, TextCommandsAnswerTheWindowsRules) {
       {"join", {{"paths", {"a", R"(C:\b)"}}}, ok(R"(a\C:\b)")},
       {"dirname", {{"path", "a"}}, ok("")},
       {"dirname", {{"path", R"(a\b\)"}}, ok("a")},
+      {"dirname", {{"path", "./a"}}, ok("")},
+      {"dirname", {{"path", R"(.\a\.\b)"}}, ok(".\\a")},
       {"dirname", {{"path", R"(\home\u\x.txt)"}}, ok(R"(\home\u)")},
       {"dirname", {{"path", R"(\\?\C:\a\b)"}}, ok(R"(C:\a)")},
       {"dirname", {{"path", R"(C:\)"}}, failure("path does not have a parent")},
@@ -212,7 +218,7 @@ TEST_F(PathSetTest, ResolveDirectoryAnswersTheBaseDirectoryWithThePathJoined) {
       {"resolve_directory", {{"directory", 22}, {"path", "x"}}, failure("unknown path")},
       {"resolve_directory",
        {{"directory", 14}, {"path", std::string("a\0b", 3)}},
-       failure("path contains a NUL character")},
+       ok(std::string("\\home\\u\\.local\\share\\fr.orvel.dashboard\\a\0b", 43))},
   });
 }
 

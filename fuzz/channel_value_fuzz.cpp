@@ -1,0 +1,62 @@
+// Channel values against a reference reading of their rule: "__CHANNEL__:", an optional '+', and
+// decimal digits whose value fits 32 bits (leading zeros allowed). Anything else fails with the
+// one documented text. An id written out reads back as itself, and the argument reader answers
+// what the value reader answers.
+
+#include <cstdint>
+#include <optional>
+
+#include "fuzz_support.h"
+#include "ipc/channel_argument.h"
+#include "support/utf8.h"
+
+namespace {
+
+using orvel::fuzz::check;
+using orvel::ipc::kChannelPrefix;
+
+std::optional<std::uint32_t> reference_id(std::string_view text) {
+  if (!text.starts_with(kChannelPrefix)) return std::nullopt;
+  std::string_view digits = text.substr(kChannelPrefix.size());
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = orvel::fuzz::text_of(data, size);
+  const auto parsed = orvel::ipc::parse_channel_value(text);
+  const auto expected = reference_id(text);
+  check(parsed.ok() == expected.has_value(), "accepted exactly by the rule", text);
+  if (parsed) {
+    check(parsed.value() == *expected, "the id is the digits' value", text);
+    const std::string written = std::string(kChannelPrefix) + std::to_string(parsed.value());
+    const auto again = orvel::ipc::parse_channel_value(written);
+    check(again.ok() && again.value() == parsed.value(), "a written id reads back", written);
+  } else {
+    check(parsed.error().message == "invalid channel value `" + std::string(text) +
+                                        "`, expected a string in the `__CHANNEL__:ID` format",
+          "the refusal names the value", parsed.error().message);
+  }
+
+  // Through the argument reader, as a command reads it from its JSON arguments.
+  if (!orvel::support::is_valid_utf8(text)) return 0;
+  const orvel::ipc::Payload payload = nlohmann::json{{"onEvent", std::string(text)}};
+  const orvel::ipc::Arguments args("listen", payload);
+  try {
+    const std::uint32_t id = orvel::ipc::read_channel_argument(args, "onEvent");
+    check(parsed.ok() && id == parsed.value(), "the argument reader agrees", text);
+  } catch (const orvel::ipc::CommandFailure& failure) {
+    check(!parsed.ok() && failure.message() == parsed.error().message,
+          "the argument reader fails as the value reader", failure.message());
+  }
+  return 0;
+}
