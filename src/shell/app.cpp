@@ -158,7 +158,11 @@ App::App(AppBuilder builder, context::AppContext context,
       });
 }
 
-App::~App() = default;
+App::~App() {
+  // Workers reach the services, the dispatcher and the windowing layer, which are members declared
+  // after or beside the pool: no task may run once the first of them goes.
+  pool_.join();
+}
 
 platform::NativeWindow* App::window(std::string_view label) {
   const auto it = windows_.find(label);
@@ -320,6 +324,18 @@ void App::first_ready() {
   }
 }
 
+void App::stop_work() {
+  pool_.stop();
+  // The exit event: the resource tables let go of their objects (a command still holding one keeps
+  // it until it ends).
+  app_resources_->clear();
+  for (const auto& [label, webview] : webviews_) {
+    for (const auto& table : {webview.caller->resources, webview.caller->window_resources}) {
+      if (table) table->clear();
+    }
+  }
+}
+
 void App::files_dropped(std::string_view /*label*/, std::vector<std::string> paths) {
   // The user's drop widens the file-system scope: a file as itself, anything else as a folder with
   // everything below it. One path that cannot be admitted does not stop the others.
@@ -336,11 +352,14 @@ void App::window_destroyed(std::string_view label) {
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,
                              const platform::WindowingFactory& make_windowing,
-                             PlatformServices platform) {
+                             PlatformServices platform, const ProcessEnd& end_process) {
   auto windowing = make_windowing();
   if (!windowing) return std::move(windowing).error();  // the set-up hook is dropped unrun
   App app(std::move(builder), std::move(context), std::move(windowing).value(), platform);
-  return app.windowing().run([&app] { app.first_ready(); });
+  const int code = app.windowing().run([&app] { app.first_ready(); });
+  app.stop_work();
+  if (end_process) end_process(code);
+  return code;
 }
 
 }  // namespace orvel::shell

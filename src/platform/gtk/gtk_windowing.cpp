@@ -8,11 +8,13 @@
 #include <csignal>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/gtk_webview.h"
+#include "platform/gtk/main_thread.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -31,12 +33,13 @@ int logical(double pixels) {
   return static_cast<int>(pixels + 0.5);
 }
 
-class GtkWindowingImpl final : public Windowing {
+class GtkWindowingImpl final : public Windowing, public MainThread {
  public:
+  // Made on the thread that will run the loop.
   explicit GtkWindowingImpl(GtkOptions options)
-      : loop_(g_main_loop_new(nullptr, FALSE)),
-        webviews_(
-            guard_, [this](std::function<void()> task) { post(std::move(task)); }, options) {
+      : main_thread_(std::this_thread::get_id()),
+        loop_(g_main_loop_new(nullptr, FALSE)),
+        webviews_(guard_, *this, options) {
     guard_.set_loop(loop_);
   }
   GtkWindowingImpl(const GtkWindowingImpl&) = delete;
@@ -62,6 +65,9 @@ class GtkWindowingImpl final : public Windowing {
     accepting_ = false;
     g_main_loop_quit(loop_);
   }
+
+  bool is_current() const override { return std::this_thread::get_id() == main_thread_; }
+  bool takes_work() const override { return accepting_; }
 
   bool post(std::function<void()> task) override {
     // A task posted after the loop was asked to end would never run.
@@ -162,6 +168,7 @@ class GtkWindowingImpl final : public Windowing {
     return G_SOURCE_CONTINUE;
   }
 
+  std::thread::id main_thread_;
   CallbackGuard guard_;
   GMainLoop* loop_;
   WebviewFactory webviews_;
