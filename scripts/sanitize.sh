@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs the unit tests under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/)
 # and the tests of what threads share under ThreadSanitizer (build-tsan/), with GCC. Core and tests
-# only: the GTK layer is not built. Extra arguments go to both test programs (e.g. a gtest filter).
+# only: the GTK layer is not built. Warnings are not errors here: the regular build checks them, and
+# the sanitizers mislead GCC into false ones. Extra arguments go to both test programs (e.g. a gtest
+# filter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 configure() {  # folder, sanitizers
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DORVEL_SANITIZE="$2" -DORVEL_BUILD_GTK=OFF -DORVEL_BUILD_BENCH=OFF >/dev/null
+    -DORVEL_SANITIZE="$2" -DORVEL_BUILD_GTK=OFF -DORVEL_BUILD_BENCH=OFF \
+    -DORVEL_WARNINGS_AS_ERRORS=OFF >/dev/null
 }
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -83,7 +83,6 @@ class SchemeResponder {
     // Spent before the call; what the sender holds goes with it, on this thread.
     if (const auto send = std::move(send_)) send->send(std::move(response));
   }
-  [[nodiscard]] bool pending() const { return send_ != nullptr; }
 
  private:
   struct Send {

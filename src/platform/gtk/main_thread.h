@@ -47,7 +47,6 @@ class MainThreadRef {
   ~MainThreadRef() { reset(); }
 
   [[nodiscard]] T* get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
 
   void reset() {
     T* object = std::exchange(object_, nullptr);
