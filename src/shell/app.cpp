@@ -159,8 +159,8 @@ App::App(AppBuilder builder, context::AppContext context,
 }
 
 App::~App() {
-  // Workers reach the services, the dispatcher and the windowing layer, which are members declared
-  // after or beside the pool: no task may run once the first of them goes.
+  // Workers reach members on both sides of the pool (the services, the dispatcher's command tables,
+  // the windowing layer): no task may run once the first of them goes.
   pool_.join();
 }
 

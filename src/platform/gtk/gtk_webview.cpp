@@ -1,7 +1,5 @@
 #include "platform/gtk/gtk_webview.h"
 
-#include "platform/gtk/scheme_reply.h"
-
 #include <libsoup/soup.h>
 
 #include <cstdlib>
@@ -9,6 +7,8 @@
 
 #include <string_view>
 #include <vector>
+
+#include "platform/gtk/scheme_reply.h"
 
 namespace orvel::platform::gtk {
 
