@@ -6,6 +6,7 @@
 # filter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh  # GCC's sanitizer libraries come with it
 
 configure() {  # folder, sanitizers
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
