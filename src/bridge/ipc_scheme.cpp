@@ -226,9 +226,10 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     responder(text_response(500, call.error().message));
     return;
   }
-  ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) {
-    responder(answer_response(outcome));
-  });
+  // The command's responder may be copied; the scheme's responder has one owner.
+  ipc::Responder answer(
+      [responder = std::make_shared<platform::SchemeResponder>(std::move(responder))](
+          ipc::CommandAnswer outcome) { (*responder)(answer_response(outcome)); });
   acceptance_.accept(std::move(caller), std::move(call).value(), std::move(answer));
 }
 

@@ -80,7 +80,9 @@ void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
     run_command(command, *context);
     return;
   }
-  pool_.post([&command, context] { run_command(command, *context); });
+  // A pool that has stopped (the application is ending) drops the call, and its responder answers
+  // as for any dropped call.
+  (void)pool_.post([&command, context] { run_command(command, *context); });
 }
 
 }  // namespace orvel::ipc

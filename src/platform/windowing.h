@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,9 +64,40 @@ struct SchemeResponse {
   std::vector<std::uint8_t> body;
 };
 
-// Answers one scheme request. Call it once, from any thread: the layer delivers the response on the
-// main thread, responses of one web view in the order they were given.
-using SchemeResponder = std::function<void(SchemeResponse)>;
+// Answers one scheme request, once, from any thread: calling it spends it (a later call does
+// nothing), and the layer delivers the response on the main thread, responses of one web view in
+// the order they were given. Dropped without a call, it sends nothing. It can be moved, not copied,
+// so that what it holds of the engine has one owner.
+class SchemeResponder {
+ public:
+  SchemeResponder() = default;
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, SchemeResponder> &&
+           std::is_invocable_v<F&, SchemeResponse>)
+      SchemeResponder(F send)  // any callable that sends a response
+      : send_(std::make_unique<Sender<F>>(std::move(send))) {}
+  SchemeResponder(SchemeResponder&&) noexcept = default;
+  SchemeResponder& operator=(SchemeResponder&&) noexcept = default;
+
+  void operator()(SchemeResponse response) {
+    // Spent before the call; what the sender holds goes with it, on this thread.
+    if (const auto send = std::move(send_)) send->send(std::move(response));
+  }
+
+ private:
+  struct Send {
+    virtual ~Send() = default;
+    virtual void send(SchemeResponse response) = 0;
+  };
+  template <class F>
+  struct Sender final : Send {
+    explicit Sender(F f) : f(std::move(f)) {}
+    void send(SchemeResponse response) override { f(std::move(response)); }
+    F f;
+  };
+  std::unique_ptr<Send> send_;
+};
+
 // Serves a local scheme: (web-view label, request, responder). Runs on the main thread.
 using SchemeHandler = std::function<void(std::string_view, SchemeRequest, SchemeResponder)>;
 

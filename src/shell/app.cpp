@@ -167,7 +167,11 @@ App::App(AppBuilder builder, context::AppContext context,
       });
 }
 
-App::~App() = default;
+App::~App() {
+  // Workers reach members on both sides of the pool (the services, the dispatcher's command tables,
+  // the windowing layer): no task may run once the first of them goes.
+  pool_.join();
+}
 
 platform::NativeWindow* App::window(std::string_view label) {
   const auto it = windows_.find(label);
@@ -334,6 +338,18 @@ void App::first_ready() {
   }
 }
 
+void App::stop_work() {
+  pool_.stop();
+  // The exit event: the resource tables let go of their objects (a command still holding one keeps
+  // it until it ends).
+  app_resources_->clear();
+  for (const auto& [label, webview] : webviews_) {
+    for (const auto& table : {webview.caller->resources, webview.caller->window_resources}) {
+      if (table) table->clear();
+    }
+  }
+}
+
 void App::window_destroyed(std::string_view label) {
   emit_window_event(label, "wevra://destroyed", "null");
   std::erase_if(webviews_,
@@ -346,11 +362,14 @@ void App::window_destroyed(std::string_view label) {
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,
                              const platform::WindowingFactory& make_windowing,
-                             PlatformServices platform) {
+                             PlatformServices platform, const ProcessEnd& end_process) {
   auto windowing = make_windowing();
   if (!windowing) return std::move(windowing).error();  // the set-up hook is dropped unrun
   App app(std::move(builder), std::move(context), std::move(windowing).value(), platform);
-  return app.windowing().run([&app] { app.first_ready(); });
+  const int code = app.windowing().run([&app] { app.first_ready(); });
+  app.stop_work();
+  if (end_process) end_process(code);
+  return code;
 }
 
 }  // namespace orvel::shell

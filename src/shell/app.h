@@ -47,11 +47,15 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
  public:
   App(AppBuilder builder, context::AppContext context,
       std::unique_ptr<platform::Windowing> windowing, PlatformServices platform);
+  // Waits for the running commands before anything they may reach goes.
   ~App() override;
 
   // The loop's first pass: creates the configured windows, sets up the asset source, runs the
   // set-up hook. A failure is a fatal stop ("Failed to setup app: ...").
   void first_ready();
+  // After the loop has ended: no command starts any more (queued ones are dropped, running ones go
+  // on unanswered) and the resource tables are cleared.
+  void stop_work();
 
   [[nodiscard]] const context::AppContext& context() const { return context_; }
   [[nodiscard]] platform::Windowing& windowing() { return *windowing_; }
@@ -119,10 +123,17 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   MainThread main_thread_;
 };
 
-// Runs the application until its event loop ends and returns the loop's exit code. Fails, without
-// running the set-up hook, when the windowing layer cannot be made.
+// Ends the process with the given status; the product's never returns.
+using ProcessEnd = std::function<void(int status)>;
+
+// Runs the application until its event loop ends, then stops its work. With `end_process`, that is
+// called next with the loop's exit code while the application still stands, so that a command
+// still running (a read that never returns, say) neither keeps the process alive nor sees freed
+// state. Otherwise the application is torn down, which waits for the running commands, and the code
+// is returned. Fails, without running the set-up hook, when the windowing layer cannot be made.
 [[nodiscard]] support::Result<int> run_app(AppBuilder builder, context::AppContext context,
                                            const platform::WindowingFactory& make_windowing,
-                                           PlatformServices platform = {});
+                                           PlatformServices platform = {},
+                                           const ProcessEnd& end_process = {});
 
 }  // namespace orvel::shell

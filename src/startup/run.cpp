@@ -44,8 +44,10 @@ void run(const StartupDeps& deps) {
     platform::exit_process(101);
   }
 
-  auto outcome =
-      shell::run_app(std::move(builder), std::move(*context), deps.make_windowing, deps.platform);
+  // The process ends as soon as the loop has ended, from inside the run loop: nothing is torn down,
+  // so commands still running on the workers end with it.
+  auto outcome = shell::run_app(std::move(builder), std::move(*context), deps.make_windowing,
+                                deps.platform, &platform::exit_process);
   if (!outcome) {
     support::panic("error while running Orvel desktop: " + outcome.error().message, kRunLoopSite);
   }

@@ -1,5 +1,7 @@
 #include "support/thread_pool.h"
 
+#include <utility>
+
 namespace orvel::support {
 
 ThreadPool::ThreadPool(std::size_t workers) : size_(workers) {
@@ -8,12 +10,7 @@ ThreadPool::ThreadPool(std::size_t workers) : size_(workers) {
 }
 
 ThreadPool::~ThreadPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_all();
-  for (auto& worker : workers_) worker.join();
+  join();
 }
 
 bool ThreadPool::started() const {
@@ -21,13 +18,39 @@ bool ThreadPool::started() const {
   return !workers_.empty();
 }
 
-void ThreadPool::post(std::function<void()> task) {
+bool ThreadPool::post(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
-    if (workers_.empty()) start_locked();
-    tasks_.push_back(std::move(task));
+    if (!stopping_) {
+      if (workers_.empty()) start_locked();
+      tasks_.push_back(std::move(task));
+      ready_.notify_one();
+      return true;
+    }
   }
-  ready_.notify_one();
+  task = nullptr;  // dropped outside the lock: what it holds may post again
+  return false;
+}
+
+void ThreadPool::stop() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    dropped.swap(tasks_);
+  }
+  ready_.notify_all();
+  // `dropped` goes here, outside the lock, on the calling thread.
+}
+
+void ThreadPool::join() {
+  stop();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& worker : workers) worker.join();
 }
 
 void ThreadPool::start_locked() {
@@ -41,7 +64,7 @@ void ThreadPool::work() {
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;  // stopping, and nothing left to run
+      if (stopping_) return;  // whatever is still queued was dropped by stop()
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/scheme_reply.h"
+
 namespace orvel::platform::gtk {
 
 struct WebviewFactory::Registered {
@@ -156,8 +158,8 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
 
 }  // namespace
 
-WebviewFactory::WebviewFactory(CallbackGuard& guard, MainPoster post, GtkOptions options)
-    : guard_(guard), post_(std::move(post)), options_(options) {}
+WebviewFactory::WebviewFactory(CallbackGuard& guard, MainThread& main, GtkOptions options)
+    : guard_(guard), main_(main), options_(options) {}
 
 GtkNativeWebview::GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard)
     : view_(GObjectPtr<WebKitWebView>::share(view)), guard_(guard) {}
@@ -338,18 +340,10 @@ void WebviewFactory::serve(WebKitURISchemeRequest* request) {
     finish(request, SchemeResponse{.status = 400, .headers = {}, .body = {}});
     return;
   }
-  // The responder may run on any thread; the response is finished on the main thread.
-  auto pending = GObjectPtr<WebKitURISchemeRequest>::share(request);
-  SchemeResponder responder = [pending, post = post_](SchemeResponse response) {
-    // On the main thread the response goes out at once; from a worker it is posted there.
-    if (g_main_context_is_owner(g_main_context_default())) {
-      finish(pending.get(), std::move(response));
-      return;
-    }
-    post([pending, response = std::move(response)]() mutable {
-      finish(pending.get(), std::move(response));
-    });
-  };
+  // The responder may run on any thread; the response is finished, and the request let go, on the
+  // main thread.
+  SchemeResponder responder =
+      scheme_reply(MainThreadRef<WebKitURISchemeRequest>::share(request, main_), main_, &finish);
   const std::string label = registered->label;
   const SchemeHandler& serve_scheme = handler->second;
   guard_([&] { serve_scheme(label, std::move(*converted), std::move(responder)); });

@@ -12,6 +12,7 @@
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_options.h"
+#include "platform/gtk/main_thread.h"
 #include "platform/windowing.h"
 
 namespace orvel::platform::gtk {
@@ -31,14 +32,11 @@ class GtkNativeWebview final : public NativeWebview {
   CallbackGuard& guard_;
 };
 
-// Runs a task on the main loop; given by the windowing layer.
-using MainPoster = std::function<void(std::function<void()>)>;
-
 // Creates WebKit web views with their local schemes, scripts and data folders. One web context per
 // data folder: WebKit registers a scheme once per context.
 class WebviewFactory {
  public:
-  WebviewFactory(CallbackGuard& guard, MainPoster post, GtkOptions options);
+  WebviewFactory(CallbackGuard& guard, MainThread& main, GtkOptions options);
   ~WebviewFactory();
   WebviewFactory(const WebviewFactory&) = delete;
   WebviewFactory& operator=(const WebviewFactory&) = delete;
@@ -54,7 +52,7 @@ class WebviewFactory {
   void serve(WebKitURISchemeRequest* request);
 
   CallbackGuard& guard_;
-  MainPoster post_;
+  MainThread& main_;
   GtkOptions options_;
   struct Context {
     GObjectPtr<WebKitWebContext> context;

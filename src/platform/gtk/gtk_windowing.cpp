@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gtk/callback_guard.h"
@@ -16,6 +17,7 @@
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window_queries.h"
+#include "platform/gtk/main_thread.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -34,12 +36,13 @@ int logical(double pixels) {
   return static_cast<int>(pixels + 0.5);
 }
 
-class GtkWindowingImpl final : public Windowing {
+class GtkWindowingImpl final : public Windowing, public MainThread {
  public:
+  // Made on the thread that will run the loop.
   explicit GtkWindowingImpl(GtkOptions options)
-      : loop_(g_main_loop_new(nullptr, FALSE)),
-        webviews_(
-            guard_, [this](std::function<void()> task) { post(std::move(task)); }, options) {
+      : main_thread_(std::this_thread::get_id()),
+        loop_(g_main_loop_new(nullptr, FALSE)),
+        webviews_(guard_, *this, options) {
     guard_.set_loop(loop_);
   }
   GtkWindowingImpl(const GtkWindowingImpl&) = delete;
@@ -67,6 +70,12 @@ class GtkWindowingImpl final : public Windowing {
       accepting_ = false;
     }
     g_main_loop_quit(loop_);
+  }
+
+  bool is_current() const override { return std::this_thread::get_id() == main_thread_; }
+  bool takes_work() const override {
+    std::lock_guard lock(posted_mutex_);
+    return accepting_;
   }
 
   bool post(std::function<void()> task) override {
@@ -191,12 +200,13 @@ class GtkWindowingImpl final : public Windowing {
     return G_SOURCE_CONTINUE;
   }
 
+  std::thread::id main_thread_;
   CallbackGuard guard_;
   GMainLoop* loop_;
   WebviewFactory webviews_;
   std::function<void()> ready_;
   int exit_code_ = 0;
-  std::mutex posted_mutex_;
+  mutable std::mutex posted_mutex_;
   bool accepting_ = true;    // under posted_mutex_
   std::set<guint> pending_;  // idle sources of posted tasks not run yet; under posted_mutex_
 };

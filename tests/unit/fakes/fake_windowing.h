@@ -76,15 +76,22 @@ class FakeWindowing final : public platform::Windowing {
     drop_posted();  // as the real loop does with tasks still waiting at its end
     return exit_code.value_or(-1);
   }
+  // As the real loop does, it takes no more work once it has been asked to end.
   void exit(int code) override {
+    std::lock_guard lock(posted_mutex);
     if (!exit_code) exit_code = code;
   }
   // Tasks wait until the test runs them, as the main loop would.
   bool post(std::function<void()> task) override {
-    std::lock_guard lock(posted_mutex);
-    if (refuse_posts) return false;
-    posted.push_back(std::move(task));
-    return true;
+    {
+      std::lock_guard lock(posted_mutex);
+      if (!refuse_posts && !exit_code) {
+        posted.push_back(std::move(task));
+        return true;
+      }
+    }
+    task = nullptr;  // dropped outside the lock, as a refused task may post again
+    return false;
   }
   // The loop ends with tasks still waiting: they are destroyed without running.
   void drop_posted() {
@@ -140,5 +147,13 @@ class FakeWindowing final : public platform::Windowing {
  private:
   std::map<std::string, platform::WindowEvents*> events_;
 };
+
+// A factory that hands out `fake` once, for run_app.
+inline platform::WindowingFactory windowing_factory(std::unique_ptr<FakeWindowing> fake) {
+  auto shared = std::make_shared<std::unique_ptr<FakeWindowing>>(std::move(fake));
+  return [shared]() -> support::Result<std::unique_ptr<platform::Windowing>> {
+    return std::unique_ptr<platform::Windowing>(std::move(*shared));
+  };
+}
 
 }  // namespace orvel::fakes

@@ -14,13 +14,6 @@ context::AppContext test_context() {
   return context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
 }
 
-platform::WindowingFactory factory_of(std::unique_ptr<fakes::FakeWindowing> fake) {
-  auto shared = std::make_shared<std::unique_ptr<fakes::FakeWindowing>>(std::move(fake));
-  return [shared]() -> support::Result<std::unique_ptr<platform::Windowing>> {
-    return std::unique_ptr<platform::Windowing>(std::move(*shared));
-  };
-}
-
 TEST(AppBuilder, ServiceSetsAreReplacedByName) {
   AppBuilder builder;
   for (const char* name : {"dialog", "fs", "shell", "dialog"}) builder.add_service_set({name});
@@ -56,7 +49,8 @@ TEST(RunApp, CreatesTheMainWindowThenRunsTheHookOnce) {
   });
   windowing->while_running = [](fakes::FakeWindowing& w) { w.close("main"); };
 
-  const auto code = run_app(std::move(builder), test_context(), factory_of(std::move(fake)));
+  const auto code =
+      run_app(std::move(builder), test_context(), fakes::windowing_factory(std::move(fake)));
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(code.value(), 0);  // closing the last window ends the loop with 0
   EXPECT_EQ(hook_runs, 1);
@@ -67,7 +61,8 @@ TEST(RunApp, MainWindowAsConfigured) {
   auto fake = std::make_unique<fakes::FakeWindowing>();
   std::vector<fakes::FakeWindowing::Created> created;
   fake->while_running = [&](fakes::FakeWindowing& w) { created = w.created; };
-  ASSERT_TRUE(run_app(AppBuilder{}, test_context(), factory_of(std::move(fake))).ok());
+  ASSERT_TRUE(
+      run_app(AppBuilder{}, test_context(), fakes::windowing_factory(std::move(fake))).ok());
   ASSERT_EQ(created.size(), 1u);
   const auto& [window, webview] = created[0];
   EXPECT_EQ(window.label, "main");
