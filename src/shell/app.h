@@ -12,9 +12,11 @@
 #include "events/events.h"
 #include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
+#include "menu/menus.h"
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
+#include "platform/menus.h"
 #include "platform/windowing.h"
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
@@ -29,6 +31,7 @@ struct PlatformServices {
   const platform::KnownFolders* folders = nullptr;  // the system's when null
   platform::Launcher* launcher = nullptr;           // opening addresses and showing files
   platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
+  platform::MenuToolkit* menus = nullptr;           // menu bars and pop-up menus
 };
 
 // A web view the shell created, as the command surface sees it.
@@ -103,6 +106,7 @@ class App final : public platform::WindowEvents,
   WebviewScriptQueue scripts_;
   ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
   events::Events events_;
+  menu::Menus menus_;  // outlives the workers; its channels end while the web views still exist
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;
