@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "support/enum_table.h"
+
 namespace orvel::menu {
 namespace {
 
@@ -20,19 +22,9 @@ constexpr std::array<KindRow, 6> kKinds{{
     {ItemKind::icon, "Icon", ipc::ResourceKind::icon_menu_item},
 }};
 
-constexpr bool rows_in_kind_order() {
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
-  }
-  return true;
-}
-static_assert(rows_in_kind_order());
+static_assert(support::rows_in_enum_order(kKinds, [](const KindRow& row) { return row.kind; }));
 
-constexpr std::array<std::string_view, kKinds.size()> kKindNames = [] {
-  std::array<std::string_view, kKinds.size()> names{};
-  for (std::size_t i = 0; i < kKinds.size(); ++i) names[i] = kKinds[i].name;
-  return names;
-}();
+constexpr auto kKindNames = support::row_names(kKinds);
 
 platform::MenuEntry::Kind entry_kind(const Node& node) {
   using Kind = platform::MenuEntry::Kind;

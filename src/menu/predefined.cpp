@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "support/enum_table.h"
+
 namespace orvel::menu {
 namespace {
 
@@ -29,19 +31,10 @@ constexpr std::array<PredefinedItem, 18> kItems{{
     {Predefined::bring_all_to_front, "BringAllToFront", "Bring All to Front", kNone},
 }};
 
-constexpr bool rows_in_enum_order() {
-  for (std::size_t i = 0; i < kItems.size(); ++i) {
-    if (static_cast<std::size_t>(kItems[i].item) != i) return false;
-  }
-  return true;
-}
-static_assert(rows_in_enum_order());
+static_assert(support::rows_in_enum_order(kItems,
+                                          [](const PredefinedItem& row) { return row.item; }));
 
-constexpr std::array<std::string_view, kItems.size()> kNames = [] {
-  std::array<std::string_view, kItems.size()> names{};
-  for (std::size_t i = 0; i < kItems.size(); ++i) names[i] = kItems[i].name;
-  return names;
-}();
+constexpr auto kNames = support::row_names(kItems);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gtk/gtk_pixbuf.h"
+#include "support/enum_table.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -62,13 +63,9 @@ constexpr std::array<NamedKeyval, 38> kNamedKeyvals{{
     {NamedKey::numpad_equal, GDK_KEY_KP_Equal},
 }};
 
-constexpr bool every_named_key_once() {
-  for (std::size_t i = 0; i < kNamedKeyvals.size(); ++i) {
-    if (static_cast<std::size_t>(kNamedKeyvals[i].key) != i) return false;
-  }
-  return static_cast<std::size_t>(NamedKey::numpad_equal) + 1 == kNamedKeyvals.size();
-}
-static_assert(every_named_key_once());
+static_assert(support::rows_in_enum_order(kNamedKeyvals,
+                                          [](const NamedKeyval& row) { return row.key; }));
+static_assert(static_cast<std::size_t>(NamedKey::numpad_equal) + 1 == kNamedKeyvals.size());
 
 guint keyval_of(const AcceleratorKey& key) {
   using Group = AcceleratorKey::Group;

@@ -68,27 +68,18 @@ std::optional<PredefinedRecord> predefined_record(const nlohmann::json& json) {
   return record;
 }
 
-std::optional<CheckRecord> check_record(const nlohmann::json& json) {
-  ipc::RecordReader reader(json, "CheckMenuItemPayload");
-  CheckRecord record;
-  std::optional<bool> checked;
+// A check or icon item record: the fields of every item and one required field of its own.
+template <class Record, class T>
+std::optional<Record> item_record(const nlohmann::json& json, std::string_view name,
+                                  std::string_view key, T Record::*own) {
+  ipc::RecordReader reader(json, name);
+  Record record;
+  std::optional<T> value;
   read_item_fields(reader, record.fields);
-  reader.require("checked", checked);
+  reader.require(key, value);
   read_item_options(reader, record.fields);
   if (!reader.ok()) return std::nullopt;
-  record.checked = *checked;
-  return record;
-}
-
-std::optional<IconRecord> icon_record(const nlohmann::json& json) {
-  ipc::RecordReader reader(json, "IconMenuItemPayload");
-  IconRecord record;
-  std::optional<MenuIcon> icon;
-  read_item_fields(reader, record.fields);
-  reader.require("icon", icon);
-  read_item_options(reader, record.fields);
-  if (!reader.ok()) return std::nullopt;
-  record.icon = std::move(*icon);
+  record.*own = std::move(*value);
   return record;
 }
 
@@ -188,8 +179,10 @@ support::Result<ItemRecord> ItemRecord::from_argument(const nlohmann::json& json
       return ItemRecord{std::move(reference).value()};
   } else if (json.is_object()) {
     if (auto record = predefined_record(json)) return ItemRecord{std::move(*record)};
-    if (auto record = check_record(json)) return ItemRecord{std::move(*record)};
-    if (auto record = icon_record(json)) return ItemRecord{std::move(*record)};
+    if (auto record = item_record(json, "CheckMenuItemPayload", "checked", &CheckRecord::checked))
+      return ItemRecord{std::move(*record)};
+    if (auto record = item_record(json, "IconMenuItemPayload", "icon", &IconRecord::icon))
+      return ItemRecord{std::move(*record)};
     if (auto record = submenu_record(json)) return ItemRecord{std::move(*record)};
     if (auto record = plain_record(json)) return ItemRecord{std::move(*record)};
   }
