@@ -1,5 +1,7 @@
 #include "sets/menu/item_builder.h"
 
+#include <algorithm>
+
 #include "menu/accelerator.h"
 #include "sets/image/image_value.h"
 
@@ -126,9 +128,8 @@ std::vector<std::shared_ptr<Node>> ItemBuilder::items(const std::vector<ItemReco
 }
 
 ItemBuilder::~ItemBuilder() {
-  if (committed_) return;
   try {
-    for (const std::uint32_t channel : expected_)
+    for (const std::uint32_t channel : unclaimed_)
       ipc::open_page_channel(channels_, channel, webview_label_).release();
   } catch (...) {
     // Nothing more reaches the page.
@@ -136,12 +137,14 @@ ItemBuilder::~ItemBuilder() {
 }
 
 void ItemBuilder::expect(const std::vector<ItemRecord>& records) {
-  collect_handlers(records, expected_);
+  collect_handlers(records, unclaimed_);
 }
 
 void ItemBuilder::commit() {
-  committed_ = true;
   for (auto& [id, channel] : std::exchange(handlers_, {})) {
+    if (const auto read = std::find(unclaimed_.begin(), unclaimed_.end(), channel);
+        read != unclaimed_.end())
+      unclaimed_.erase(read);
     menus_.handlers().set(id, ipc::open_page_channel(channels_, channel, webview_label_));
   }
 }

@@ -29,10 +29,11 @@ class ItemBuilder {
         webview_label_(std::move(webview_label)) {}
   ItemBuilder(const ItemBuilder&) = delete;
   ItemBuilder& operator=(const ItemBuilder&) = delete;
-  // A call that fails ends the channels its records named, as it would end any channel it read.
+  // The records' handler channels that no new item took end here, as any channel a command read
+  // and did not keep: all of them when the call failed.
   ~ItemBuilder();
 
-  // The records' handler channels end if the call fails before `commit`.
+  // The call read these records: their handler channels are this builder's to register or end.
   void expect(const std::vector<ItemRecord>& records);
 
   [[nodiscard]] std::shared_ptr<Node> item(const ItemRecord& record);
@@ -50,7 +51,7 @@ class ItemBuilder {
     handlers_.emplace_back(node.id(), channel);
   }
 
-  // Registers the handler channels; the call has succeeded.
+  // Registers the handler channels of the new items; the call has succeeded.
   void commit();
 
  private:
@@ -61,8 +62,7 @@ class ItemBuilder {
   ipc::ChannelServices channels_;
   std::string webview_label_;
   std::vector<std::pair<std::string, std::uint32_t>> handlers_;
-  std::vector<std::uint32_t> expected_;
-  bool committed_ = false;
+  std::vector<std::uint32_t> unclaimed_;  // channel ids read and not registered
 };
 
 // "menu error: {}".

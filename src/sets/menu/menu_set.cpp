@@ -106,13 +106,12 @@ ItemBuilder builder_for(ipc::CommandContext& call) {
 // new
 
 std::shared_ptr<Node> build_new(ItemBuilder& builder, ItemKind kind, const NewOptions& options) {
-  const auto records = [&]() -> std::vector<ItemRecord> {
-    return options.items.value_or(std::vector<ItemRecord>{});
-  };
+  static const std::vector<ItemRecord> kNoRecords;
+  const auto& records = options.items ? *options.items : kNoRecords;
   switch (kind) {
     case ItemKind::menu: {
       auto node = builder.make(kind, options.id);
-      node->items = builder.items(records());
+      node->items = builder.items(records);
       return node;
     }
     case ItemKind::predefined: {
@@ -127,7 +126,7 @@ std::shared_ptr<Node> build_new(ItemBuilder& builder, ItemKind kind, const NewOp
       node->text = options.text.value_or("");
       node->enabled = options.enabled.value_or(true);
       if (options.icon) node->icon = builder.icon(*options.icon);
-      node->items = builder.items(records());
+      node->items = builder.items(records);
       return node;
     }
     case ItemKind::menu_item:
@@ -148,10 +147,9 @@ std::shared_ptr<Node> build_new(ItemBuilder& builder, ItemKind kind, const NewOp
 Answer new_object(ipc::CommandContext& call) {
   const auto kind = call.args().required<KindArgument>("kind").kind;
   const auto options = call.args().optional<NewOptions>("options").value_or(NewOptions{});
-  ipc::Channel handler = ipc::read_channel_argument(call, "handler");
   ItemBuilder builder = builder_for(call);
-  if (options.items && (kind == ItemKind::menu || kind == ItemKind::submenu))
-    builder.expect(*options.items);
+  if (options.items) builder.expect(*options.items);
+  ipc::Channel handler = ipc::read_channel_argument(call, "handler");
   auto node = build_new(builder, kind, options);
   builder.commit();
   menus_of(call).handlers().set(node->id(), std::move(handler));
@@ -172,6 +170,8 @@ Answer add_items(ipc::CommandContext& call, Placement placement) {
   const auto rid = call.args().required<std::uint32_t>("rid");
   const auto kind = call.args().required<KindArgument>("kind").kind;
   const auto records = call.args().required<std::vector<ItemRecord>>("items");
+  ItemBuilder builder = builder_for(call);
+  builder.expect(records);
   std::uint64_t position = 0;
   if (placement == Placement::at) position = call.args().required<ItemPosition>("position").value;
 
@@ -181,8 +181,6 @@ Answer add_items(ipc::CommandContext& call, Placement placement) {
                               " is beyond the end of the menu, which has " +
                               std::to_string(container->items.size()) + " items");
   }
-  ItemBuilder builder = builder_for(call);
-  builder.expect(records);
   const auto items = builder.items(records);
   for (const auto& item : items) {
     if (item->contains(*container))

@@ -142,9 +142,19 @@ TEST_F(MenuCall, RecordsMakeItemsOrNameObjectsOfTheTable) {
        "untagged enum MenuItemRecord"},
   };
   for (const auto& [payload, answer] : refused) EXPECT_EQ(call("append", payload), answer);
+  EXPECT_EQ(call("insert", {{"rid", menu},
+                            {"kind", "Menu"},
+                            {"items", {{{"text", "x"}, {"handler", "__CHANNEL__:42"}}}},
+                            {"position", 9}}),
+            "failure the position 9 is beyond the end of the menu, which has 4 items");
   EXPECT_EQ(ids(menu).size(), 4u);
+  // Items the kind does not use are read, and their channels end with the call.
+  make("MenuItem", {{"items", {{{"text", "x"}, {"handler", "__CHANNEL__:43"}}}}});
   const auto handed = scripts.scripts();
-  EXPECT_NE(std::find(handed.begin(), handed.end(), end_notice(41)), handed.end());
+  for (const std::uint32_t ended : {41u, 42u, 43u})
+    EXPECT_NE(std::find(handed.begin(), handed.end(), end_notice(ended)), handed.end()) << ended;
+  // The channel of an item that was made does not end.
+  EXPECT_EQ(std::find(handed.begin(), handed.end(), end_notice(40)), handed.end());
 
   // A submenu cannot go into a submenu inside it either.
   const auto outer = rid("Submenu", {{"id", "outer"}});
