@@ -21,16 +21,11 @@ void collect_handlers(const std::vector<ItemRecord>& records, std::vector<std::u
   for (const auto& record : records) {
     std::visit(Overloaded{
                    [&](const SubmenuRecord& submenu) { collect_handlers(submenu.items, out); },
-                   [&](const CheckRecord& item) {
-                     if (item.fields.handler) out.push_back(item.fields.handler->channel);
+                   [&](const auto& item) {
+                     if constexpr (requires { item.fields.handler; }) {
+                       if (item.fields.handler) out.push_back(item.fields.handler->channel);
+                     }
                    },
-                   [&](const IconRecord& item) {
-                     if (item.fields.handler) out.push_back(item.fields.handler->channel);
-                   },
-                   [&](const PlainRecord& item) {
-                     if (item.fields.handler) out.push_back(item.fields.handler->channel);
-                   },
-                   [](const auto&) {},
                },
                record.form);
   }
