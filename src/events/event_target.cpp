@@ -4,6 +4,7 @@
 
 #include "ipc/arguments.h"
 #include "sets/dialog/json_shapes.h"
+#include "support/enum_table.h"
 
 namespace orvel::events {
 namespace {
@@ -23,19 +24,9 @@ constexpr std::array<KindRow, 6> kKinds{{
     {TargetKind::webview_window, "WebviewWindow", true},
 }};
 
-constexpr bool rows_in_kind_order() {
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
-  }
-  return true;
-}
-static_assert(rows_in_kind_order());
+static_assert(support::rows_in_enum_order(kKinds, [](const KindRow& row) { return row.kind; }));
 
-constexpr std::array<std::string_view, kKinds.size()> kKindNames = [] {
-  std::array<std::string_view, kKinds.size()> names{};
-  for (std::size_t i = 0; i < kKinds.size(); ++i) names[i] = kKinds[i].name;
-  return names;
-}();
+constexpr auto kKindNames = support::row_names(kKinds);
 
 const KindRow& row(TargetKind kind) {
   return kKinds[static_cast<std::size_t>(kind)];

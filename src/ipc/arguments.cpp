@@ -99,6 +99,17 @@ support::Result<std::int64_t> ArgumentType<std::int64_t>::convert(const nlohmann
   return support::make_error(invalid_type(value, "i64"));
 }
 
+support::Result<std::int32_t> ArgumentType<std::int32_t>::convert(const nlohmann::json& value) {
+  auto wide = ArgumentType<std::int64_t>::convert(value);
+  if (!wide) return support::make_error(invalid_type(value, "i32"));
+  if (wide.value() < std::numeric_limits<std::int32_t>::min() ||
+      wide.value() > std::numeric_limits<std::int32_t>::max()) {
+    return support::make_error("invalid value: integer `" + std::to_string(wide.value()) +
+                               "`, expected i32");
+  }
+  return static_cast<std::int32_t>(wide.value());
+}
+
 support::Result<double> ArgumentType<double>::convert(const nlohmann::json& value) {
   if (!value.is_number()) return support::make_error(invalid_type(value, "f64"));
   return value.get<double>();

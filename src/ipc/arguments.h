@@ -55,6 +55,10 @@ struct ArgumentType<std::uint64_t> {
   static support::Result<std::uint64_t> convert(const nlohmann::json& value);
 };
 template <>
+struct ArgumentType<std::int32_t> {
+  static support::Result<std::int32_t> convert(const nlohmann::json& value);
+};
+template <>
 struct ArgumentType<std::int64_t> {
   static support::Result<std::int64_t> convert(const nlohmann::json& value);
 };

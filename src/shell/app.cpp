@@ -11,6 +11,7 @@
 #include "sets/channel/channel_set.h"
 #include "sets/event/event_set.h"
 #include "sets/image/image_set.h"
+#include "sets/menu/menu_set.h"
 #include "sets/path/path_set.h"
 #include "sets/resources/resources_set.h"
 #include "sets/webview/webview_set.h"
@@ -71,7 +72,7 @@ std::vector<ServiceSet> core_sets() {
   sets.push_back(sets::app::app_set());
   sets.push_back(sets::resources::resources_set());
   sets.push_back(sets::image::image_set());
-  sets.push_back(ServiceSet{.name = "menu", .commands = {}});
+  sets.push_back(sets::menu::menu_set());
   sets.push_back(sets::channel::channel_set());
   return sets;
 }
@@ -115,6 +116,15 @@ App::App(AppBuilder builder, context::AppContext context,
                  return found ? found->window : nullptr;
                }),
       events_(scripts_, directory_),
+      menus_({.toolkit = platform.menus,
+              .loop = windowing_.get(),
+              .windows = this,
+              .window_labels =
+                  [this] {
+                    std::vector<std::string> labels;
+                    for (const auto& [label, window] : windows_) labels.push_back(label);
+                    return labels;
+                  }}),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
@@ -131,6 +141,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<ipc::WebviewScripts>(&scripts_);
   services_.provide<ipc::ChannelDataQueue>(&channel_data_);
   services_.provide<events::Events>(&events_);
+  services_.provide<menu::Menus>(&menus_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
   services_.provide<WindowDirectory>(&directory_);
@@ -171,6 +182,7 @@ App::~App() {
   // Workers reach members on both sides of the pool (the services, the dispatcher's command tables,
   // the windowing layer): no task may run once the first of them goes.
   pool_.join();
+  menus_.end_handlers();  // their end notices reach the web views, which are still there
 }
 
 platform::NativeWindow* App::window(std::string_view label) {
@@ -314,6 +326,7 @@ support::Status App::create_window(const context::WindowSettings& settings) {
                                                           std::make_shared<ipc::ResourceTable>()});
   webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
   directory_.add(settings.label, settings.label);
+  menus_.window_created(settings.label);
   // Before any page can listen, so only the shell's own listeners can hear these.
   const std::string label_payload = nlohmann::json{{"label", settings.label}}.dump();
   (void)events_.emit_json("wevra://webview-created", events::Recipients::everyone(), label_payload);
@@ -354,6 +367,7 @@ void App::window_destroyed(std::string_view label) {
   emit_window_event(label, "wevra://destroyed", "null");
   std::erase_if(webviews_,
                 [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  menus_.window_closed(label);
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
   directory_.remove_window(label);
   // Nothing in this application keeps it alive without a window.

@@ -11,9 +11,11 @@
 #include "events/events.h"
 #include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
+#include "menu/menus.h"
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
+#include "platform/menus.h"
 #include "platform/window_queries.h"
 #include "platform/windowing.h"
 #include "sets/fs/scope.h"
@@ -33,6 +35,7 @@ struct PlatformServices {
   platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
   // Sizes, positions and states of the windows, and the monitors.
   platform::WindowQueries* window_queries = nullptr;
+  platform::MenuToolkit* menus = nullptr;  // menu bars and pop-up menus
 };
 
 // A web view the shell created, as the command surface sees it.
@@ -108,6 +111,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
   WindowDirectory directory_;           // the labels of windows_ and webviews_, for workers
   events::Events events_;
+  menu::Menus menus_;  // outlives the workers; its channels end while the web views still exist
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;

@@ -79,6 +79,14 @@ class GtkWindowQueries final : public WindowQueries {
     }
     LogicalRect rect{0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)};
     gdk_window_get_origin(gdk, &rect.x, &rect.y);
+    // A menu bar is not part of the client area, as on Windows: the web view is. Its resize events
+    // and the menus' pop-up positions measure the same area.
+    auto* native = dynamic_cast<GtkNativeWindow*>(&window);
+    if (native && native->webview() && gtk_widget_get_realized(GTK_WIDGET(native->webview()))) {
+      GtkAllocation area{};
+      gtk_widget_get_allocation(GTK_WIDGET(native->webview()), &area);
+      return {rect.x + area.x, rect.y + area.y, area.width, area.height};
+    }
     return rect;
   }
 
@@ -94,9 +102,10 @@ class GtkWindowQueries final : public WindowQueries {
   LogicalRect webview_rect(NativeWindow& window) override {
     auto* native = dynamic_cast<GtkNativeWindow*>(&window);
     if (!native || !native->webview()) return {};
+    // The web view fills the client area (a menu bar lies outside it).
     GtkAllocation allocation{};
     gtk_widget_get_allocation(GTK_WIDGET(native->webview()), &allocation);
-    return rect_of(allocation);
+    return {0, 0, allocation.width, allocation.height};
   }
 
   std::string title(NativeWindow& window) override {

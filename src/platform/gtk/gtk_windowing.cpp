@@ -15,22 +15,13 @@
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_native_window.h"
+#include "platform/gtk/gtk_pixbuf.h"
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window_queries.h"
 #include "platform/gtk/main_thread.h"
 
 namespace orvel::platform::gtk {
 namespace {
-
-GObjectPtr<GdkPixbuf> make_icon(const Icon& icon) {
-  if (icon.rgba.empty() || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return {};
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
 
 int logical(double pixels) {
   return static_cast<int>(pixels + 0.5);
@@ -149,7 +140,8 @@ class GtkWindowingImpl final : public Windowing, public MainThread {
     gtk_window_set_focus_on_map(win, spec.focus);
     if (spec.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
     if (spec.x && spec.y) gtk_window_move(win, logical(*spec.x), logical(*spec.y));
-    if (auto icon = make_icon(spec.icon)) gtk_window_set_icon(win, icon.get());
+    if (auto icon = pixbuf_from_rgba(spec.icon.rgba, spec.icon.width, spec.icon.height))
+      gtk_window_set_icon(win, icon.get());
 
     auto created = webviews_.create(web);
     if (!created) {
@@ -157,7 +149,10 @@ class GtkWindowingImpl final : public Windowing, public MainThread {
       return std::move(created).error();
     }
     WebKitWebView* webview = created.value();
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+    // A vertical box, so that a menu bar can stand above the web view.
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(webview), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), content);
 
     auto native = std::make_unique<GtkNativeWindow>(spec.label, window, webview, guard_, events);
     if (spec.maximized) gtk_window_maximize(win);

@@ -3,15 +3,12 @@
 #include "ipc/arguments.h"
 #include "sets/dialog/json_shapes.h"
 #include "support/ascii.h"
+#include "support/enum_table.h"
 
 namespace orvel::sets::dialog {
 namespace {
 
-constexpr std::array<std::string_view, kLayouts.size()> kLayoutNames = [] {
-  std::array<std::string_view, kLayouts.size()> names{};
-  for (std::size_t i = 0; i < kLayouts.size(); ++i) names[i] = kLayouts[i].name;
-  return names;
-}();
+constexpr auto kLayoutNames = support::row_names(kLayouts);
 
 // The type the reader names when a list of labels has the wrong length.
 std::string tuple_name(const LayoutRow& row) {

@@ -3,67 +3,14 @@
 #include <limits>
 
 #include "ipc/arguments.h"
+#include "ipc/record_reader.h"
 #include "support/ascii.h"
 #include "support/strict_json.h"
 
 namespace orvel::sets::fs {
 namespace {
 
-// A signed 32-bit value, as "customFlags" holds one.
-struct Int32 {
-  std::int32_t value = 0;
-
-  static support::Result<Int32> from_argument(const nlohmann::json& json) {
-    auto wide = ipc::ArgumentType<std::int64_t>::convert(json);
-    if (!wide) return support::make_error(ipc::invalid_type(json, "i32"));
-    if (wide.value() < std::numeric_limits<std::int32_t>::min() ||
-        wide.value() > std::numeric_limits<std::int32_t>::max()) {
-      return support::make_error("invalid value: integer `" + std::to_string(wide.value()) +
-                                 "`, expected i32");
-    }
-    return Int32{static_cast<std::int32_t>(wide.value())};
-  }
-};
-
-// Reads the members of one record; the first failure is kept and every later read is skipped.
-class RecordReader {
- public:
-  RecordReader(const nlohmann::json& record, std::string_view name) : record_(record) {
-    if (!record.is_object()) {
-      error_ = ipc::invalid_type(record, "struct " + std::string(name));
-    }
-  }
-
-  template <class T>
-  void read(std::string_view key, std::optional<T>& out) {
-    if (error_) return;
-    const auto member = record_.find(key);
-    if (member == record_.end() || member->is_null()) return;
-    auto converted = ipc::ArgumentType<T>::convert(*member);
-    if (!converted) {
-      error_ = std::move(converted).error().message;
-      return;
-    }
-    out = std::move(converted).value();
-  }
-
-  template <class T>
-  void read(std::string_view key, T& out) {
-    std::optional<T> value;
-    read(key, value);
-    if (value) out = std::move(*value);
-  }
-
-  template <class Record>
-  support::Result<Record> finish(Record record) {
-    if (error_) return support::make_error(*error_);
-    return record;
-  }
-
- private:
-  const nlohmann::json& record_;
-  std::optional<std::string> error_;
-};
+using ipc::RecordReader;
 
 }  // namespace
 
@@ -102,9 +49,7 @@ support::Result<FileOpenOptions> FileOpenOptions::from_argument(const nlohmann::
   reader.read("create", out.create);
   reader.read("createNew", out.create_new);
   reader.read("mode", out.mode);
-  std::optional<Int32> flags;
-  reader.read("customFlags", flags);
-  if (flags) out.custom_flags = flags->value;
+  reader.read("customFlags", out.custom_flags);
   reader.read("baseDir", out.base_dir);
   return reader.finish(out);
 }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "sets/image/image_value.h"
+
 namespace orvel::sets::image {
 namespace {
 
@@ -13,19 +15,6 @@ std::shared_ptr<Image> image_of(ipc::CommandContext& call) {
   if (!image) throw ipc::CommandFailure(image.error().message);
   return std::move(image).value();
 }
-
-// A byte of "rgba": a whole number from 0 to 255.
-struct RgbaByte {
-  std::uint8_t value;
-  static support::Result<RgbaByte> from_argument(const nlohmann::json& json) {
-    if (json.is_number_unsigned() || json.is_number_integer()) {
-      const auto v = json.get<std::int64_t>();
-      if (v >= 0 && v <= 255) return RgbaByte{static_cast<std::uint8_t>(v)};
-      return support::make_error("invalid value: integer `" + json.dump() + "`, expected u8");
-    }
-    return support::make_error(ipc::invalid_type(json, "u8"));
-  }
-};
 
 // The fixed failure of an image decoder this build does not carry.
 std::string unsupported(std::string_view command) {

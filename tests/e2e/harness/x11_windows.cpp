@@ -162,6 +162,73 @@ void XDisplay::request_close(unsigned long id) {
   XFlush(d);
 }
 
+std::vector<XWindowInfo> XDisplay::popups() {
+  Display* d = as_display(display_);
+  XSync(d, False);
+  std::vector<XWindowInfo> out;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+  std::vector<Window> windows(children, children + count);
+  if (children) XFree(children);
+  for (Window w : windows) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, w, &attributes)) continue;
+    // GTK keeps small helper windows off the screen; they are no menus.
+    if (!attributes.override_redirect || attributes.map_state != IsViewable) continue;
+    if (attributes.width < 4 || attributes.height < 4 || attributes.x < 0 || attributes.y < 0)
+      continue;
+    if (auto found = info(w)) out.push_back(*found);
+  }
+  return out;
+}
+
+std::optional<std::vector<XWindowInfo>> XDisplay::wait_for_popups(
+    std::size_t count, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto shown = popups();
+    if (shown.size() == count) return shown;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::optional<std::string> XDisplay::clipboard_text(std::chrono::milliseconds timeout) {
+  Display* d = as_display(display_);
+  const Window asker = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom target = XInternAtom(d, "ORVEL_E2E_CLIPBOARD", False);
+  XConvertSelection(d, clipboard, utf8, target, asker, CurrentTime);
+  XFlush(d);
+  std::optional<std::string> text;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    XEvent event{};
+    if (!XCheckTypedWindowEvent(d, asker, SelectionNotify, &event)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    if (event.xselection.property == None) break;  // nobody owns it, or not as text
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, asker, target, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+      text.emplace(reinterpret_cast<char*>(data), items);
+    }
+    if (data) XFree(data);
+    break;
+  }
+  XDestroyWindow(d, asker);
+  XFlush(d);
+  return text;
+}
+
 void XDisplay::resize(unsigned long id, int width, int height) {
   Display* d = as_display(display_);
   XResizeWindow(d, id, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvel::e2e {
 
@@ -37,6 +38,15 @@ class XDisplay {
   void request_close(unsigned long id);
   // Gives the window a new size, as a window manager does when the user drags its border.
   void resize(unsigned long id, int width, int height);
+
+  // The pop-up windows on the screen (open menus): mapped override-redirect top-level windows,
+  // bottom first.
+  [[nodiscard]] std::vector<XWindowInfo> popups();
+  // Waits until exactly `count` pop-ups are on the screen and gives them.
+  [[nodiscard]] std::optional<std::vector<XWindowInfo>> wait_for_popups(
+      std::size_t count, std::chrono::milliseconds timeout);
+  // The clipboard's text (the CLIPBOARD selection as UTF-8), as its owner answers for it.
+  [[nodiscard]] std::optional<std::string> clipboard_text(std::chrono::milliseconds timeout);
 
   // Real input through the XTEST extension, as a user's mouse and keyboard give it.
   enum Modifier : unsigned { none = 0, ctrl = 1, shift = 2, alt = 4 };

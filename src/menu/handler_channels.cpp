@@ -1,0 +1,38 @@
+#include "menu/handler_channels.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace orvel::menu {
+
+void HandlerChannels::set(std::string id, ipc::Channel channel) {
+  ipc::Channel replaced;  // let go after the lock: its end notice may go out then
+  std::lock_guard lock(mutex_);
+  auto& slot = channels_[std::move(id)];
+  replaced = std::exchange(slot, std::move(channel));
+}
+
+void HandlerChannels::notify(std::string_view id) const {
+  ipc::Channel channel;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = channels_.find(id);
+    if (it == channels_.end()) return;
+    channel = it->second;
+  }
+  (void)channel.send(ipc::json_message(nlohmann::json(std::string(id))));
+}
+
+void HandlerChannels::clear() {
+  std::map<std::string, ipc::Channel, std::less<>> released;  // let go after the lock
+  std::lock_guard lock(mutex_);
+  released.swap(channels_);
+}
+
+bool HandlerChannels::has(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  return channels_.contains(id);
+}
+
+}  // namespace orvel::menu

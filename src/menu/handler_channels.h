@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "ipc/channel.h"
+
+namespace orvel::menu {
+
+// The channels on which the page hears of its items' activations, by menu id: one table for the
+// process. Registering under an id that has a channel replaces it; the replaced channel ends when
+// its last holder lets go. Any thread.
+class HandlerChannels {
+ public:
+  void set(std::string id, ipc::Channel channel);
+  // Sends the id, as a JSON text, on the channel registered under it. Whether there is one, and
+  // whether the send went out, is nobody's concern.
+  void notify(std::string_view id) const;
+  [[nodiscard]] bool has(std::string_view id) const;
+  // Lets go of every channel.
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;  // held for one registration or look-up
+  std::map<std::string, ipc::Channel, std::less<>> channels_;
+};
+
+}  // namespace orvel::menu
