@@ -20,7 +20,7 @@ void FallbackMessageHandler::operator()(std::string_view webview_label,
   if (!caller) return;
   auto read = read_fallback_message(text);
   if (auto* fault = std::get_if<support::JsonError>(&read)) {
-    // The call is left without an answer: its identifiers cannot be trusted.
+    // Nothing else: no callback runs, and the page's call stays pending.
     (void)services_.scripts.evaluate(webview_label, console_error_script(json_error_text(*fault)));
     return;
   }

@@ -11,9 +11,10 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 // The policy of a front end that lets its page fetch only from its own origin: the bridge scheme
-// is blocked, so the page's calls go as messages.
+// is blocked, so the page's calls go as messages. It forbids eval too, which the shell's scripts
+// must not need.
 const std::vector<std::pair<std::string, std::string>> kBlockingPolicy = {
-    {"Content-Security-Policy", "connect-src 'self'"}};
+    {"Content-Security-Policy", "connect-src 'self'; script-src 'self' 'unsafe-inline'"}};
 
 struct PageRun {
   json report;
@@ -39,6 +40,7 @@ TEST(Fallback, ABlockedBridgeFallsBackToMessagesAnsweredByScripts) {
   const json& r = run.report;
   ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
   ASSERT_TRUE(r["keyFound"].get<bool>());
+  EXPECT_EQ(r["evalBlocked"], true);
 
   // The web-view layer's window.ipc: fixed, with one member that cannot be replaced.
   EXPECT_EQ(r["ipc"], json({{"type", "function"},

@@ -31,7 +31,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   if (std::string_view(webkit_user_message_get_name(message)) != kIpcUserMessageName) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kIpcUserMessageType)))
-    return TRUE;  // not from our module: nothing to read
+    return TRUE;  // ours, but not in its form: dropped
   const char* url = nullptr;
   GVariant* bytes = nullptr;
   g_variant_get(parameters, "(&s@ay)", &url, &bytes);

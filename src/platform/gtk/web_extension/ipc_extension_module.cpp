@@ -150,6 +150,20 @@ JSClassRef ipc_class() {
   return made;
 }
 
+// `object[name]` when it is an object, else nullptr.
+JSObjectRef property_object(JSContextRef context, JSObjectRef object, const char* name) {
+  if (!object) return nullptr;
+  const JsString key(js_string(name));
+  const JSValueRef value = JSObjectGetProperty(context, object, key.get(), nullptr);
+  return value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr)
+                                                  : nullptr;
+}
+
+JSObjectRef property_function(JSContextRef context, JSObjectRef object, const char* name) {
+  JSObjectRef found = property_object(context, object, name);
+  return found && JSObjectIsFunction(context, found) ? found : nullptr;
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer extension) {
   // Child frames get no `window.ipc`, as they get none of the shell's page scripts.
@@ -169,14 +183,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       realm, global, name.get(), ipc,
       kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete,
       nullptr);
-  // Frozen: no member can be added; `postMessage` is read-only and cannot be deleted. No page
-  // script has run yet, so `Object` is the realm's own.
-  const JsString freeze(js_string("Object.preventExtensions"));
-  const JSValueRef prevent = JSEvaluateScript(realm, freeze.get(), nullptr, nullptr, 1, nullptr);
-  if (prevent && JSValueIsObject(realm, prevent)) {
+  // No member can be added; `postMessage` is read-only and cannot be deleted. No page script has
+  // run yet, so `Object` is the realm's own; nothing is evaluated, which a page's policy may forbid.
+  if (JSObjectRef prevent = property_function(realm, property_object(realm, global, "Object"),
+                                              "preventExtensions")) {
     const JSValueRef argument = ipc;
-    JSObjectCallAsFunction(realm, JSValueToObject(realm, prevent, nullptr), nullptr, 1, &argument,
-                           nullptr);
+    JSObjectCallAsFunction(realm, prevent, nullptr, 1, &argument, nullptr);
   }
 }
 
