@@ -1,6 +1,7 @@
 #include "bridge/answer_scripts.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 

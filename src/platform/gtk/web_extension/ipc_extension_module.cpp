@@ -184,9 +184,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete,
       nullptr);
   // No member can be added; `postMessage` is read-only and cannot be deleted. No page script has
-  // run yet, so `Object` is the realm's own; nothing is evaluated, which a page's policy may forbid.
-  if (JSObjectRef prevent = property_function(realm, property_object(realm, global, "Object"),
-                                              "preventExtensions")) {
+  // run yet, so `Object` is the realm's own; nothing is evaluated, which a page's policy may
+  // forbid.
+  if (JSObjectRef prevent =
+          property_function(realm, property_object(realm, global, "Object"), "preventExtensions")) {
     const JSValueRef argument = ipc;
     JSObjectCallAsFunction(realm, prevent, nullptr, 1, &argument, nullptr);
   }
