@@ -7,6 +7,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus-x11 libx11-dev libxtst-dev g++-mingw-w64-x86-64-posix
+  openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "context/build_context.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_launcher.h"
+#include "platform/gtk/gtk_window_queries.h"
 #include "platform/gtk/gtk_windowing.h"
 #include "startup/run.h"
 #ifdef ORVEL_TEST_BUILD
@@ -28,10 +29,14 @@ int main(int /*argc*/, char** /*argv*/) {
   // No argument is interpreted.
   const auto launcher = orvel::platform::gtk::make_launcher();
   const auto dialogs = orvel::platform::gtk::make_dialogs();
+  const auto window_queries = orvel::platform::gtk::make_window_queries();
   orvel::startup::StartupDeps deps{
       .build_context = &build_context,
       .make_windowing = [] { return orvel::platform::gtk::make_windowing(kGtkOptions); },
-      .platform = {.folders = nullptr, .launcher = launcher.get(), .dialogs = dialogs.get()},
+      .platform = {.folders = nullptr,
+                   .launcher = launcher.get(),
+                   .dialogs = dialogs.get(),
+                   .window_queries = window_queries.get()},
   };
 #ifdef ORVEL_TEST_BUILD
   deps.extra_sets.push_back(orvel::e2e::probe_set());

@@ -9,6 +9,7 @@
 
 #include "bridge/template_render.h"
 #include "embedded_text.h"
+#include "events/scripts.h"
 #include "support/panic.h"
 
 namespace orvel::bridge {
@@ -20,11 +21,6 @@ constexpr std::string_view kOsName = "windows";
 
 constexpr std::string_view kFetchChannelDataCommand = "plugin:__WEVRA_CHANNEL__|fetch";
 static_assert(kFetchChannelDataCommand.size() == 30);
-
-// Window properties of the page's event listeners; the event registry's listen and delivery
-// scripts use the same names.
-constexpr std::string_view kListenersFunctionName = "__internal_unstable_listeners_function_id__";
-constexpr std::string_view kListenersObjectName = "__internal_unstable_listeners_object_id__";
 
 constexpr std::string_view kFreezePrototypeScript = "Object.freeze(Object.prototype)";
 constexpr std::string_view kPattern = "brownfield";  // the only pattern this shell builds
@@ -97,8 +93,8 @@ support::Result<std::string> render_bundle(const WebviewScriptInputs& inputs) {
                   .render(embedded::core_js);
   if (!core) return core;
   auto events = FieldList()
-                    .json("listeners_object_name", kListenersObjectName)
-                    .json("listeners_function_name", kListenersFunctionName)
+                    .json("listeners_object_name", events::kListenersObjectName)
+                    .json("listeners_function_name", events::kListenersFunctionName)
                     .render(embedded::event_initialization_js);
   if (!events) return events;
 

@@ -144,15 +144,50 @@ class WindowLookup {
   [[nodiscard]] virtual NativeWindow* find_window(std::string_view label) = 0;
 };
 
+// Sizes and positions that the windowing layer reports are physical pixels: logical pixels times
+// the window's scale factor.
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+// The desktop's light or dark preference.
+enum class Theme { light, dark };
+
+// One step of a drag of files from another program over a window.
+struct FileDrag {
+  enum class Phase { enter, over, drop, leave };
+  Phase phase = Phase::enter;
+  std::vector<std::string> paths;  // native absolute paths; for enter and drop
+  PhysicalPosition position;       // the pointer in the client area; for all but leave
+};
+
 // Told by the windowing layer about what happens to the windows it created.
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
   // The native window is gone (closed by the user or destroyed).
   virtual void window_destroyed(std::string_view label) = 0;
-  // Files or folders dragged from outside were dropped on the window (native absolute paths). They
-  // never reach the page as a drop of its own.
-  virtual void files_dropped(std::string_view label, std::vector<std::string> paths) = 0;
+  // Files or folders dragged from outside over the window. They never reach the page as a drag or
+  // drop of its own.
+  virtual void file_drag(std::string_view label, FileDrag drag) = 0;
+  // The client area has a new size.
+  virtual void window_resized(std::string_view label, PhysicalSize inner) = 0;
+  // The window (its outer top-left corner) has moved.
+  virtual void window_moved(std::string_view label, PhysicalPosition position) = 0;
+  virtual void focus_changed(std::string_view label, bool focused) = 0;
+  virtual void scale_changed(std::string_view label, double scale_factor, PhysicalSize inner) = 0;
+  virtual void theme_changed(std::string_view label, Theme theme) = 0;
+  // The user or the system asks to close the window. True keeps it open.
+  [[nodiscard]] virtual bool close_requested(std::string_view label) = 0;
+  // The web view committed a new top-level document (a navigation or a reload).
+  virtual void document_replaced(std::string_view webview_label) = 0;
 };
 
 class Windowing {
@@ -166,7 +201,8 @@ class Windowing {
   // Asks the loop to end with `code` once the current event is handled.
   virtual void exit(int code) = 0;
   // Runs `task` on the main thread, after the tasks posted before it. Callable from any thread.
-  // Returns false, and drops the task, once the loop has been asked to end or has ended.
+  // Returns false, and drops the task, once the loop has been asked to end or has ended. Tasks
+  // still waiting when the loop ends are destroyed without running.
   virtual bool post(std::function<void()> task) = 0;
 
   [[nodiscard]] virtual support::Result<std::unique_ptr<NativeWindow>> create_window(

@@ -10,9 +10,12 @@
 #include "embedded_text.h"
 #include "sets/app/app_set.h"
 #include "sets/channel/channel_set.h"
+#include "sets/event/event_set.h"
 #include "sets/image/image_set.h"
 #include "sets/path/path_set.h"
 #include "sets/resources/resources_set.h"
+#include "sets/webview/webview_set.h"
+#include "sets/window/window_set.h"
 #include "support/panic.h"
 
 namespace orvel::shell {
@@ -63,13 +66,9 @@ support::Url parse_local_origin(const platform::Windowing& windowing, std::strin
 std::vector<ServiceSet> core_sets() {
   std::vector<ServiceSet> sets;
   sets.push_back(sets::path::path_set());
-  sets.push_back(ServiceSet{.name = "event",
-                            .commands = {},
-                            .page_script = std::string(embedded::service_sets_event_set_js)});
-  sets.push_back(ServiceSet{.name = "window",
-                            .commands = {},
-                            .page_script = std::string(embedded::service_sets_drag_region_js)});
-  sets.push_back(ServiceSet{.name = "webview", .commands = {}});
+  sets.push_back(sets::event::event_set());
+  sets.push_back(sets::window::window_set());
+  sets.push_back(sets::webview::webview_set());
   sets.push_back(sets::app::app_set());
   sets.push_back(sets::resources::resources_set());
   sets.push_back(sets::image::image_set());
@@ -116,11 +115,13 @@ App::App(AppBuilder builder, context::AppContext context,
                  const Webview* found = webview(label);
                  return found ? found->window : nullptr;
                }),
+      events_(scripts_, directory_),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
       ipc_protocol_script_(bridge::render_ipc_protocol_script(invoke_key_)),
-      app_resources_(std::make_shared<ipc::ResourceTable>()) {
+      app_resources_(std::make_shared<ipc::ResourceTable>()),
+      main_thread_(*windowing_) {
   services_.provide<const context::AppContext>(&context_);
   services_.provide<const acl::AccessAuthority>(&context_.access);
   services_.provide<ipc::ResourceTable>(app_resources_.get());
@@ -130,8 +131,13 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   services_.provide<ipc::WebviewScripts>(&scripts_);
   services_.provide<ipc::ChannelDataQueue>(&channel_data_);
+  services_.provide<events::Events>(&events_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
+  services_.provide<WindowDirectory>(&directory_);
+  services_.provide<MainThread>(&main_thread_);
+  if (platform_.window_queries)
+    services_.provide<platform::WindowQueries>(platform_.window_queries);
 
   // The service sets come first in the shell's list (their page scripts too), then the core sets.
   for (auto& set : core_sets()) service_sets_.push_back(std::move(set));
@@ -310,6 +316,11 @@ support::Status App::create_window(const context::WindowSettings& settings) {
                                                           std::make_shared<ipc::ResourceTable>(),
                                                           std::make_shared<ipc::ResourceTable>()});
   webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  directory_.add(settings.label, settings.label);
+  // Before any page can listen, so only the shell's own listeners can hear these.
+  const std::string label_payload = nlohmann::json{{"label", settings.label}}.dump();
+  (void)events_.emit_json("wevra://webview-created", events::Recipients::everyone(), label_payload);
+  (void)events_.emit_json("wevra://window-created", events::Recipients::everyone(), label_payload);
   return support::Unit{};
 }
 
@@ -330,16 +341,12 @@ void App::first_ready() {
   }
 }
 
-void App::files_dropped(std::string_view /*label*/, std::vector<std::string> paths) {
-  // The user's drop widens the file-system scope: a file as itself, anything else as a folder with
-  // everything below it. One path that cannot be admitted does not stop the others.
-  for (const auto& path : paths) (void)fs_scope_.admit_dropped(path);
-}
-
 void App::window_destroyed(std::string_view label) {
+  emit_window_event(label, "wevra://destroyed", "null");
   std::erase_if(webviews_,
                 [&](const auto& entry) { return entry.second.caller->window_label == label; });
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+  directory_.remove_window(label);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);
 }

@@ -8,16 +8,20 @@
 
 #include "bridge/ipc_scheme.h"
 #include "context/app_context.h"
+#include "events/events.h"
 #include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
+#include "platform/window_queries.h"
 #include "platform/windowing.h"
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
+#include "shell/main_thread.h"
 #include "shell/webview_script_queue.h"
+#include "shell/window_directory.h"
 #include "support/thread_pool.h"
 
 namespace orvel::shell {
@@ -27,6 +31,8 @@ struct PlatformServices {
   const platform::KnownFolders* folders = nullptr;  // the system's when null
   platform::Launcher* launcher = nullptr;           // opening addresses and showing files
   platform::Dialogs* dialogs = nullptr;             // message boxes and file choosers
+  // Sizes, positions and states of the windows, and the monitors.
+  platform::WindowQueries* window_queries = nullptr;
 };
 
 // A web view the shell created, as the command surface sees it.
@@ -50,6 +56,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] const context::AppContext& context() const { return context_; }
   [[nodiscard]] platform::Windowing& windowing() { return *windowing_; }
   [[nodiscard]] platform::NativeWindow* window(std::string_view label);
+  // Main thread only: other threads find the labels in the window directory.
   [[nodiscard]] const Webview* webview(std::string_view label) const;
   // True when every web view of the window bears the window's own label (or it holds none).
   [[nodiscard]] bool webviews_of_window_bear_its_label(std::string_view window_label) const;
@@ -58,12 +65,24 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] sets::fs::FsScope& fs_scope() { return fs_scope_; }
   // Runs scripts in a web view's page, in order, from any thread.
   [[nodiscard]] ipc::WebviewScripts& scripts() { return scripts_; }
+  // Named events: the page's listeners and the shell's own emits.
+  [[nodiscard]] events::Events& events() { return events_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
 
   void window_destroyed(std::string_view label) override;
-  void files_dropped(std::string_view label, std::vector<std::string> paths) override;
+  // The window's own events, emitted to the pages (shell/window_events.cpp).
+  void file_drag(std::string_view label, platform::FileDrag drag) override;
+  void window_resized(std::string_view label, platform::PhysicalSize inner) override;
+  void window_moved(std::string_view label, platform::PhysicalPosition position) override;
+  void focus_changed(std::string_view label, bool focused) override;
+  void scale_changed(std::string_view label, double scale_factor,
+                     platform::PhysicalSize inner) override;
+  void theme_changed(std::string_view label, platform::Theme theme) override;
+  [[nodiscard]] bool close_requested(std::string_view label) override;
+  void document_replaced(std::string_view webview_label) override;
+
   [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
     return window(label);
   }
@@ -71,6 +90,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
  private:
   [[nodiscard]] support::Result<platform::WebViewSpec> prepare_webview(
       const context::WindowSettings& settings);
+  void emit_window_event(std::string_view label, std::string_view event, std::string payload_json);
   // Answers from the asset store; "Access-Control-Allow-Origin" is the page's window origin.
   void serve_application_scheme(std::string_view window_origin, platform::SchemeRequest request,
                                 platform::SchemeResponder responder) const;
@@ -82,6 +102,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<platform::Windowing> windowing_;
   WebviewScriptQueue scripts_;
   ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
+  WindowDirectory directory_;           // the labels of windows_ and webviews_, for workers
+  events::Events events_;
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;
@@ -93,7 +115,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<ipc::Dispatcher> dispatcher_;
   std::unique_ptr<bridge::AcceptancePath> acceptance_;
   std::map<std::string, std::unique_ptr<platform::NativeWindow>, std::less<>> windows_;
-  std::map<std::string, Webview, std::less<>> webviews_;
+  std::map<std::string, Webview, std::less<>> webviews_;  // main thread only
+  MainThread main_thread_;
 };
 
 // Runs the application until its event loop ends and returns the loop's exit code. Fails, without

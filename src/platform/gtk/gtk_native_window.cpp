@@ -1,51 +1,15 @@
 #include "platform/gtk/gtk_native_window.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/gtk/gtk_theme.h"
+
 namespace orvel::platform::gtk {
+namespace {
 
-void GtkNativeWindow::connect_file_drops() {
-  if (!webview_) return;
-  // Instance handlers run before the web view's own (class) handlers, which they keep from
-  // seeing the drag.
-  g_signal_connect(webview_, "drag-motion", G_CALLBACK(&GtkNativeWindow::on_drag_motion), this);
-  g_signal_connect(webview_, "drag-drop", G_CALLBACK(&GtkNativeWindow::on_drag_drop), this);
-  g_signal_connect(webview_, "drag-data-received",
-                   G_CALLBACK(&GtkNativeWindow::on_drag_data_received), this);
-}
-
-bool GtkNativeWindow::offers_files(GtkWidget* widget, GdkDragContext* context) {
-  (void)widget;
-  if (gtk_drag_get_source_widget(context)) return false;  // a drag of our own page
-  const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
-  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
-    if (GDK_POINTER_TO_ATOM(target->data) == uri_list) return true;
-  }
-  return false;
-}
-
-gboolean GtkNativeWindow::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                         guint time, gpointer) {
-  if (!offers_files(widget, context)) return FALSE;
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  return TRUE;
-}
-
-gboolean GtkNativeWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                       guint time, gpointer self) {
-  if (!offers_files(widget, context)) return FALSE;
-  static_cast<GtkNativeWindow*>(self)->awaiting_drop_ = true;
-  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
-  return TRUE;
-}
-
-void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                            GtkSelectionData* data, guint, guint time,
-                                            gpointer self_ptr) {
-  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
-  if (!self->awaiting_drop_) return;  // the page's own drag
-  self->awaiting_drop_ = false;
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
+std::vector<std::string> local_paths(GtkSelectionData* data) {
   std::vector<std::string> paths;
   if (gchar** uris = gtk_selection_data_get_uris(data)) {
     for (gchar** uri = uris; *uri; ++uri) {
@@ -56,11 +20,244 @@ void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* c
     }
     g_strfreev(uris);
   }
+  return paths;
+}
+
+GdkAtom uri_list() {
+  return gdk_atom_intern_static_string("text/uri-list");
+}
+
+}  // namespace
+
+void GtkNativeWindow::disconnect_all() {
+  if (drag_.leave_check) g_source_remove(std::exchange(drag_.leave_check, 0));
+  if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+  if (webview_) g_signal_handlers_disconnect_by_data(webview_, this);
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_signal_handlers_disconnect_by_data(settings, this);
+}
+
+int GtkNativeWindow::scale() const {
+  return window_ ? gtk_widget_get_scale_factor(window_) : 1;
+}
+
+PhysicalSize GtkNativeWindow::inner_size() const {
+  if (!webview_) return {};
+  GtkAllocation allocation{};
+  gtk_widget_get_allocation(GTK_WIDGET(webview_), &allocation);
+  const int factor = scale();
+  return {static_cast<std::uint32_t>(std::max(allocation.width, 0) * factor),
+          static_cast<std::uint32_t>(std::max(allocation.height, 0) * factor)};
+}
+
+PhysicalPosition GtkNativeWindow::physical(gint x, gint y) const {
+  return {x * scale(), y * scale()};
+}
+
+// Window events.
+
+void GtkNativeWindow::connect_window_events() {
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkNativeWindow::on_configure), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkNativeWindow::on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkNativeWindow::on_focus_out), this);
+  last_scale_ = scale();
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&GtkNativeWindow::on_scale_factor),
+                   this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkNativeWindow::on_delete), this);
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    last_theme_ = desktop_theme();
+    for (const char* property :
+         {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
+      g_signal_connect(settings, property, G_CALLBACK(&GtkNativeWindow::on_theme_setting), this);
+    }
+  }
+  if (webview_) {
+    // The web view fills the window: its allocation is the client area.
+    g_signal_connect_after(webview_, "size-allocate",
+                           G_CALLBACK(&GtkNativeWindow::on_size_allocate), this);
+    g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
+  }
+}
+
+void GtkNativeWindow::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  const PhysicalSize size = self->inner_size();
+  if (self->last_size_ == size) return;
+  const bool first = !self->last_size_;
+  self->last_size_ = size;
+  if (!first)
+    self->report([&](WindowEvents& events) { events.window_resized(self->label_, size); });
+}
+
+gboolean GtkNativeWindow::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window) return FALSE;
+  gint x = 0, y = 0;
+  gdk_window_get_root_origin(window, &x, &y);  // the frame's corner when there is one
+  const PhysicalPosition position = self->physical(x, y);
+  if (self->last_position_ != position) {
+    const bool first = !self->last_position_;
+    self->last_position_ = position;
+    if (!first)
+      self->report([&](WindowEvents& events) { events.window_moved(self->label_, position); });
+  }
+  return FALSE;  // GTK's own handling follows
+}
+
+gboolean GtkNativeWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  self->report([&](WindowEvents& events) { events.focus_changed(self->label_, true); });
+  return FALSE;
+}
+
+gboolean GtkNativeWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  self->report([&](WindowEvents& events) { events.focus_changed(self->label_, false); });
+  return FALSE;
+}
+
+void GtkNativeWindow::on_scale_factor(GObject*, GParamSpec*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  const int factor = self->scale();
+  if (self->last_scale_ == factor) return;
+  self->last_scale_ = factor;
+  const PhysicalSize size = self->inner_size();
+  self->report([&](WindowEvents& events) {
+    events.scale_changed(self->label_, static_cast<double>(factor), size);
+  });
+}
+
+void GtkNativeWindow::on_theme_setting(GObject*, GParamSpec*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  const Theme theme = desktop_theme();
+  if (self->last_theme_ == theme) return;
+  self->last_theme_ = theme;
+  self->report([&](WindowEvents& events) { events.theme_changed(self->label_, theme); });
+}
+
+gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  bool keep_open = false;
+  self->report([&](WindowEvents& events) { keep_open = events.close_requested(self->label_); });
+  return keep_open ? TRUE : FALSE;  // FALSE: GTK destroys the window
+}
+
+void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer self_ptr) {
+  if (load != WEBKIT_LOAD_COMMITTED) return;
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  self->report([&](WindowEvents& events) { events.document_replaced(self->label_); });
+}
+
+// File drags.
+
+void GtkNativeWindow::connect_file_drops() {
+  if (!webview_) return;
+  // Instance handlers run before the web view's own (class) handlers, which they keep from
+  // seeing the drag.
+  g_signal_connect(webview_, "drag-motion", G_CALLBACK(&GtkNativeWindow::on_drag_motion), this);
+  g_signal_connect(webview_, "drag-leave", G_CALLBACK(&GtkNativeWindow::on_drag_leave), this);
+  g_signal_connect(webview_, "drag-drop", G_CALLBACK(&GtkNativeWindow::on_drag_drop), this);
+  g_signal_connect(webview_, "drag-data-received",
+                   G_CALLBACK(&GtkNativeWindow::on_drag_data_received), this);
+}
+
+bool GtkNativeWindow::offers_files(GtkWidget* widget, GdkDragContext* context) {
+  (void)widget;
+  if (gtk_drag_get_source_widget(context)) return false;  // a drag of our own page
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+    if (GDK_POINTER_TO_ATOM(target->data) == uri_list()) return true;
+  }
+  return false;
+}
+
+gboolean GtkNativeWindow::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                         guint time, gpointer self_ptr) {
+  if (!offers_files(widget, context)) return FALSE;
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  if (self->drag_.leave_check) {
+    // Back over the window before the leave was reported: the same drag goes on.
+    g_source_remove(std::exchange(self->drag_.leave_check, 0));
+  }
+  const PhysicalPosition position = self->physical(x, y);
+  if (self->drag_.entered) {
+    self->report([&](WindowEvents& events) {
+      events.file_drag(self->label_, {.phase = FileDrag::Phase::over, .position = position});
+    });
+  } else if (!self->drag_.data_requested) {
+    // The enter event carries the paths: it goes out when they arrive.
+    self->drag_.data_requested = true;
+    self->drag_.position = position;
+    gtk_drag_get_data(widget, context, uri_list(), time);
+  }
+  return TRUE;
+}
+
+void GtkNativeWindow::on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  if (!self->drag_.data_requested || self->drag_.leave_check) return;
+  self->drag_.leave_check = g_idle_add(&GtkNativeWindow::on_drag_left, self);
+}
+
+gboolean GtkNativeWindow::on_drag_left(gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  self->drag_.leave_check = 0;
+  if (self->drag_.dropping) return G_SOURCE_REMOVE;
+  const bool entered = self->drag_.entered;
+  self->drag_ended();
+  if (entered) {
+    self->report([&](WindowEvents& events) {
+      events.file_drag(self->label_, {.phase = FileDrag::Phase::leave});
+    });
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkNativeWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                       guint time, gpointer self_ptr) {
+  if (!offers_files(widget, context)) return FALSE;
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  self->drag_.dropping = true;
+  self->drag_.position = self->physical(x, y);
+  gtk_drag_get_data(widget, context, uri_list(), time);
+  return TRUE;
+}
+
+void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                            GtkSelectionData* data, guint, guint time,
+                                            gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  const bool dropped = self->drag_.dropping;
+  const bool entering = !dropped && self->drag_.data_requested && !self->drag_.entered;
+  if (!dropped && !entering) return;  // the page's own drag
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  std::vector<std::string> paths = local_paths(data);
+  const PhysicalPosition position = self->drag_.position;
+  if (entering) {
+    self->drag_.entered = true;
+    self->report([&](WindowEvents& events) {
+      events.file_drag(
+          self->label_,
+          {.phase = FileDrag::Phase::enter, .paths = std::move(paths), .position = position});
+    });
+    return;
+  }
   gtk_drag_finish(context, !paths.empty(), FALSE, time);
+  self->drag_ended();
   if (paths.empty()) return;
+  // The core may close the window from here: touch nothing of this object afterwards.
   const std::string label = self->label_;
   WindowEvents& events = self->events_;
-  self->guard_([&] { events.files_dropped(label, std::move(paths)); });
+  self->guard_([&] {
+    events.file_drag(
+        label, {.phase = FileDrag::Phase::drop, .paths = std::move(paths), .position = position});
+  });
+}
+
+void GtkNativeWindow::drag_ended() {
+  if (drag_.leave_check) g_source_remove(std::exchange(drag_.leave_check, 0));
+  drag_ = {};
 }
 
 }  // namespace orvel::platform::gtk

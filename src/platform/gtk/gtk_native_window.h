@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gtk_webview.h"
@@ -23,17 +25,15 @@ class GtkNativeWindow final : public NativeWindow {
         webview_(webview),
         guard_(guard),
         events_(events) {
-    destroy_handler_ =
-        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    connect_window_events();
     connect_file_drops();
   }
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
   ~GtkNativeWindow() override {
-    if (window_) {
-      g_signal_handler_disconnect(window_, destroy_handler_);
-      gtk_widget_destroy(window_);
-    }
+    disconnect_all();
+    if (window_) gtk_widget_destroy(window_);
   }
 
   std::string_view label() const override { return label_; }
@@ -55,6 +55,7 @@ class GtkNativeWindow final : public NativeWindow {
  private:
   static void on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+    self->disconnect_all();   // nothing of a window on its way out reaches the core
     self->window_ = nullptr;  // GTK destroys it; we no longer own it
     self->webview_ = nullptr;
     // The core may delete this object from inside the callback: touch nothing afterwards.
@@ -64,24 +65,63 @@ class GtkNativeWindow final : public NativeWindow {
     guard([&] { events.window_destroyed(label); });
   }
 
+  // Calls into the core through the guard.
+  template <class F>
+  void report(F&& f) {
+    guard_([&] { f(events_); });
+  }
+  void disconnect_all();
+  // Pixels of the window as the core counts them.
+  [[nodiscard]] int scale() const;
+  [[nodiscard]] PhysicalSize inner_size() const;
+
+  // Size, position, focus, scale, theme, close requests and new documents.
+  void connect_window_events();
+  static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_focus_in(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+  static gboolean on_focus_out(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+  static void on_scale_factor(GObject* widget, GParamSpec* spec, gpointer self);
+  static void on_theme_setting(GObject* settings, GParamSpec* spec, gpointer self);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent load, gpointer self);
+
   // Files dragged in from other programs are taken by the window, not given to the page: they are
-  // reported as a drop on the window. Drags that start inside the page stay the page's.
+  // reported as drag events of the window (enter, over, drop, leave). Drags that start inside the
+  // page stay the page's.
   void connect_file_drops();
   static bool offers_files(GtkWidget* widget, GdkDragContext* context);
-  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                                 gpointer self);
-  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                               gpointer self);
+  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 guint time, gpointer self);
+  static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                               guint time, gpointer self);
   static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
                                     GtkSelectionData* data, guint, guint time, gpointer self);
+  static gboolean on_drag_left(gpointer self);
+  [[nodiscard]] PhysicalPosition physical(gint x, gint y) const;
+  void drag_ended();
+
+  // What this window knows of a drag of files over it. GTK reports leaving the web view also just
+  // before a drop, so a leave is only reported once the loop has turned without a drop.
+  struct FileDragState {
+    bool data_requested = false;  // for the paths of the enter event
+    bool entered = false;         // the enter event went out
+    bool dropping = false;
+    PhysicalPosition position;  // of the enter or the drop
+    guint leave_check = 0;      // idle source that reports the leave
+  };
 
   std::string label_;
-  bool awaiting_drop_ = false;
+  FileDragState drag_;
+  std::optional<PhysicalSize> last_size_;
+  std::optional<PhysicalPosition> last_position_;
+  int last_scale_ = 1;
+  std::optional<Theme> last_theme_;
   GtkWidget* window_;
   WebKitWebView* webview_;
   CallbackGuard& guard_;
   WindowEvents& events_;
-  gulong destroy_handler_ = 0;
 };
 
 }  // namespace orvel::platform::gtk

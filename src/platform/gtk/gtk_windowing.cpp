@@ -4,15 +4,18 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <csignal>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/gtk_webview.h"
+#include "platform/gtk/gtk_window_queries.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -50,7 +53,7 @@ class GtkWindowingImpl final : public Windowing {
     const guint term = g_unix_signal_add(SIGTERM, &GtkWindowingImpl::on_quit_signal, this);
     const guint interrupt = g_unix_signal_add(SIGINT, &GtkWindowingImpl::on_quit_signal, this);
     g_main_loop_run(loop_);
-    accepting_ = false;
+    drop_pending_tasks();
     g_source_remove(term);
     g_source_remove(interrupt);
     guard_.rethrow_held();
@@ -59,28 +62,39 @@ class GtkWindowingImpl final : public Windowing {
 
   void exit(int code) override {
     exit_code_ = code;
-    accepting_ = false;
+    {
+      std::lock_guard lock(posted_mutex_);
+      accepting_ = false;
+    }
     g_main_loop_quit(loop_);
   }
 
   bool post(std::function<void()> task) override {
-    // A task posted after the loop was asked to end would never run.
-    if (!accepting_) return false;
     // Idle sources of one priority run in the order they were added.
     struct Posted {
       GtkWindowingImpl* self;
+      guint source = 0;
       std::function<void()> task;
     };
-    auto posted = std::make_unique<Posted>(Posted{this, std::move(task)});
-    g_idle_add_full(
+    std::lock_guard lock(posted_mutex_);
+    // A task posted after the loop was asked to end would never run.
+    if (!accepting_) return false;
+    auto posted = std::make_unique<Posted>(Posted{this, 0, std::move(task)});
+    Posted* p = posted.get();
+    p->source = g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* p = static_cast<Posted*>(data);
+          {
+            std::lock_guard lock(p->self->posted_mutex_);
+            p->self->pending_.erase(p->source);
+          }
           p->self->guard_(p->task);
           return G_SOURCE_REMOVE;
         },
         posted.release(),
         [](gpointer data) { std::unique_ptr<Posted>(static_cast<Posted*>(data)); });
+    pending_.insert(p->source);
     return true;
   }
 
@@ -122,6 +136,7 @@ class GtkWindowingImpl final : public Windowing {
     gtk_window_set_keep_above(win, spec.always_on_top);
     gtk_window_set_keep_below(win, spec.always_on_bottom);
     gtk_window_set_accept_focus(win, spec.focusable);
+    remember_window_spec(win, spec);
     gtk_window_set_focus_on_map(win, spec.focus);
     if (spec.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
     if (spec.x && spec.y) gtk_window_move(win, logical(*spec.x), logical(*spec.y));
@@ -157,6 +172,20 @@ class GtkWindowingImpl final : public Windowing {
     return G_SOURCE_REMOVE;
   }
 
+  // Tasks still waiting when the loop has ended are destroyed unrun, so that whoever waits for one
+  // learns that it will never run.
+  void drop_pending_tasks() {
+    std::vector<guint> sources;
+    {
+      std::lock_guard lock(posted_mutex_);
+      accepting_ = false;
+      sources.assign(pending_.begin(), pending_.end());
+      pending_.clear();
+    }
+    // Outside the lock: destroying a task may post again (and be refused).
+    for (const guint source : sources) g_source_remove(source);
+  }
+
   static gboolean on_quit_signal(gpointer self_ptr) {
     static_cast<GtkWindowingImpl*>(self_ptr)->exit(0);
     return G_SOURCE_CONTINUE;
@@ -167,7 +196,9 @@ class GtkWindowingImpl final : public Windowing {
   WebviewFactory webviews_;
   std::function<void()> ready_;
   int exit_code_ = 0;
-  std::atomic<bool> accepting_ = true;
+  std::mutex posted_mutex_;
+  bool accepting_ = true;    // under posted_mutex_
+  std::set<guint> pending_;  // idle sources of posted tasks not run yet; under posted_mutex_
 };
 
 }  // namespace

@@ -1,21 +1,16 @@
 #include "sets/shell/word_characters.h"
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
+
+#include "support/unicode_ranges.h"
 
 namespace orvel::sets::shell {
 namespace {
 
-struct Range {
-  char32_t first;
-  char32_t last;
-};
-
 // Unicode 15.0: the union of Alphabetic (DerivedCoreProperties.txt), the general categories Mn, Mc,
 // Me, Nd and Pc (extracted/DerivedGeneralCategory.txt) and Join_Control (PropList.txt), with
-// overlapping and adjacent ranges merged.
-constexpr std::array<Range, 771> kWordRanges{{
+// overlapping and adjacent ranges merged. Written by `tools/unicode_ranges word`.
+constexpr std::array<support::CodePointRange, 771> kWordRanges{{
     {0x0030, 0x0039},   {0x0041, 0x005A},   {0x005F, 0x005F},   {0x0061, 0x007A},
     {0x00AA, 0x00AA},   {0x00B5, 0x00B5},   {0x00BA, 0x00BA},   {0x00C0, 0x00D6},
     {0x00D8, 0x00F6},   {0x00F8, 0x02C1},   {0x02C6, 0x02D1},   {0x02E0, 0x02E4},
@@ -211,26 +206,13 @@ constexpr std::array<Range, 771> kWordRanges{{
     {0x30000, 0x3134A}, {0x31350, 0x323AF}, {0xE0100, 0xE01EF},
 }};
 
-constexpr bool sorted_and_apart(const std::array<Range, kWordRanges.size()>& ranges) {
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    if (ranges[i].first > ranges[i].last) return false;
-    // Merged: the next range starts after a gap of at least one code point.
-    if (i + 1 < ranges.size() && ranges[i].last + 1 >= ranges[i + 1].first) return false;
-  }
-  return true;
-}
-static_assert(sorted_and_apart(kWordRanges));
+static_assert(support::sorted_and_apart(kWordRanges));
 static_assert(kWordRanges.front().first == U'0' && kWordRanges.front().last == U'9');
-static_assert(kWordRanges.back().last <= 0x10FFFF);
 
 }  // namespace
 
 bool is_word_character(char32_t c) {
-  // The first range that ends at or after c holds c if it starts at or before it.
-  const auto* found =
-      std::lower_bound(kWordRanges.begin(), kWordRanges.end(), c,
-                       [](const Range& range, char32_t value) { return range.last < value; });
-  return found != kWordRanges.end() && found->first <= c;
+  return support::in_ranges(kWordRanges, c);
 }
 
 }  // namespace orvel::sets::shell

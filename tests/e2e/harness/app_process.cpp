@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "harness/environment.h"
 
 namespace orvel::e2e {
 
@@ -26,12 +26,7 @@ AppProcess::AppProcess(const Options& options) {
                                std::filesystem::perm_options::replace);
   stderr_path_ = home_ / "stderr.txt";
 
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
+  std::map<std::string, std::string> env = current_environment();
   env["HOME"] = home_.string();
   env["XDG_DATA_HOME"] = (home_ / "data").string();
   env["XDG_CONFIG_HOME"] = (home_ / "config").string();
@@ -45,12 +40,7 @@ AppProcess::AppProcess(const Options& options) {
   for (const auto& [name, value] : options.env) env[name] = value;
   for (const auto& name : options.unset) env.erase(name);
 
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
+  EnvironmentBlock envp(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
@@ -58,7 +48,7 @@ AppProcess::AppProcess(const Options& options) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   std::string app = ORVEL_E2E_APP;
   char* argv[] = {app.data(), nullptr};
-  const int rc = ::posix_spawn(&pid_, app.c_str(), &actions, nullptr, argv, envp.data());
+  const int rc = ::posix_spawn(&pid_, app.c_str(), &actions, nullptr, argv, envp.get());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("posix_spawn " + app);
 }

@@ -35,6 +35,32 @@ std::optional<long> cardinal_property(Display* d, Window w, const char* name) {
   return value;
 }
 
+// A message about `window` of the given type, its data left to the caller.
+XEvent client_message(Display* d, Window window, const char* type) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, type, False);
+  event.xclient.format = 32;
+  return event;
+}
+
+std::vector<Window> window_list_property(Display* d, Window w, const char* name) {
+  std::vector<Window> windows;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* ids = reinterpret_cast<const Window*>(data);
+    windows.assign(ids, ids + count);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
 std::string title_of(Display* d, Window w) {
   const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -61,11 +87,11 @@ std::string title_of(Display* d, Window w) {
 
 }  // namespace
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(const std::string& name) {
   // A window can close between listing and reading it; Xlib's default handler would end the test
   // process for that.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  display_ = XOpenDisplay(nullptr);
+  display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
   if (!display_) throw std::runtime_error("no X display: run the end-to-end tests under xvfb-run");
 }
 
@@ -82,6 +108,8 @@ std::optional<XWindowInfo> XDisplay::info(unsigned long id) {
   out.title = title_of(d, id);
   out.width = attributes.width;
   out.height = attributes.height;
+  Window child = 0;
+  XTranslateCoordinates(d, id, DefaultRootWindow(d), 0, 0, &out.x, &out.y, &child);
   out.mapped = attributes.map_state == IsViewable;
   XSizeHints hints{};
   long supplied = 0;
@@ -110,6 +138,9 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
       std::vector<Window> windows(children, children + count);
       if (children) XFree(children);
+      // A window manager puts the windows it manages into frames of its own and lists them.
+      const auto managed = window_list_property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+      windows.insert(windows.end(), managed.begin(), managed.end());
       for (Window w : windows) {
         if (cardinal_property(d, w, "_NET_WM_PID") != pid) continue;
         auto found = info(w);
@@ -124,15 +155,17 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
 
 void XDisplay::request_close(unsigned long id) {
   Display* d = as_display(display_);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = id;
-  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
+  XEvent event = client_message(d, id, "WM_PROTOCOLS");
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, id, False, NoEventMask, &event);
   XFlush(d);
+}
+
+void XDisplay::resize(unsigned long id, int width, int height) {
+  Display* d = as_display(display_);
+  XResizeWindow(d, id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
 }
 
 }  // namespace orvel::e2e
@@ -154,15 +187,20 @@ void settle(Display* d) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
-}  // namespace
-
-void XDisplay::click(unsigned long window, int x, int y, unsigned modifiers) {
-  Display* d = as_display(display_);
+// Moves the pointer to (x, y) of the window's client area.
+void point_at(Display* d, Window window, int x, int y) {
   int root_x = 0, root_y = 0;
   Window child = 0;
   XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
   XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
   settle(d);
+}
+
+}  // namespace
+
+void XDisplay::click(unsigned long window, int x, int y, unsigned modifiers) {
+  Display* d = as_display(display_);
+  point_at(d, window, x, y);
   press_modifiers(d, modifiers, true);
   settle(d);
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
@@ -210,6 +248,63 @@ void XDisplay::type_text(const std::string& text) {
 void XDisplay::focus(unsigned long window) {
   Display* d = as_display(display_);
   XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  settle(d);
+}
+
+void XDisplay::focus_root() {
+  Display* d = as_display(display_);
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
+  settle(d);
+}
+
+}  // namespace orvel::e2e
+
+namespace orvel::e2e {
+
+void XDisplay::double_click(unsigned long window, int x, int y) {
+  // Past the toolkit's double-click time, so that the first click does not continue an earlier one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  Display* d = as_display(display_);
+  point_at(d, window, x, y);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+  }
+  settle(d);
+}
+
+void XDisplay::move_pointer(int x, int y) {
+  Display* d = as_display(display_);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  settle(d);
+}
+
+void XDisplay::move_window(unsigned long window, int x, int y) {
+  Display* d = as_display(display_);
+  // North-west gravity, x and y given, from a pager (source 2).
+  XEvent event = client_message(d, window, "_NET_MOVERESIZE_WINDOW");
+  event.xclient.data.l[0] = NorthWestGravity | (1 << 8) | (1 << 9) | (2 << 12);
+  event.xclient.data.l[1] = x;
+  event.xclient.data.l[2] = y;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  settle(d);
+}
+
+void XDisplay::add_top_panel(int x, int width, int height) {
+  Display* d = as_display(display_);
+  const Window panel =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), x, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, 0, 0);
+  const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+  // left, right, top, bottom, then the start and end of each side's strip.
+  const long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, x, x + width - 1, 0, 0};
+  XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+  XMapWindow(d, panel);
   settle(d);
 }
 

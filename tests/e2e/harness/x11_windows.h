@@ -11,6 +11,8 @@ namespace orvel::e2e {
 struct XWindowInfo {
   unsigned long id = 0;
   std::string title;
+  int x = 0;  // the top-left corner of the client area on the screen
+  int y = 0;
   int width = 0;
   int height = 0;
   std::optional<int> min_width, min_height;
@@ -18,10 +20,10 @@ struct XWindowInfo {
   bool mapped = false;
 };
 
-// Reads windows of the display in $DISPLAY the way a window manager sees them.
+// Reads windows of the display in $DISPLAY (or the one named) the way a window manager sees them.
 class XDisplay {
  public:
-  XDisplay();
+  explicit XDisplay(const std::string& name = "");
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -33,6 +35,8 @@ class XDisplay {
   [[nodiscard]] std::optional<XWindowInfo> info(unsigned long id);
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   void request_close(unsigned long id);
+  // Gives the window a new size, as a window manager does when the user drags its border.
+  void resize(unsigned long id, int width, int height);
 
   // Real input through the XTEST extension, as a user's mouse and keyboard give it.
   enum Modifier : unsigned { none = 0, ctrl = 1, shift = 2, alt = 4 };
@@ -44,6 +48,17 @@ class XDisplay {
   void type_text(const std::string& text);
   // Gives the window the keyboard focus (there is no window manager under Xvfb).
   void focus(unsigned long window);
+  // Takes the keyboard focus away from every window.
+  void focus_root();
+  // Two left clicks at (x, y) of the window's client area, quick enough to count as a double click.
+  void double_click(unsigned long window, int x, int y);
+  // Moves the pointer to (x, y) of the screen.
+  void move_pointer(int x, int y);
+  // Maps a dock (a panel) along the top of the screen from x to x + width, `height` high, that
+  // reserves its strip of the desktop; it lives as long as this connection.
+  void add_top_panel(int x, int width, int height);
+  // Asks for the window's top-left corner at (x, y) of the screen, as a pager would.
+  void move_window(unsigned long window, int x, int y);
 
  private:
   void* display_ = nullptr;

@@ -67,11 +67,13 @@ class FakeWindowing final : public platform::Windowing {
     std::string label_;
   };
 
-  // Runs `ready`, then the test's script for the running loop; returns the code given to exit(), or
+  // Runs `ready`, then the test's script for the running loop, then drops what is still posted;
+  // returns the code given to exit(), or
   // -1 when nothing asked the loop to end.
   int run(std::function<void()> ready) override {
     ready();
     if (while_running) while_running(*this);
+    drop_posted();  // as the real loop does with tasks still waiting at its end
     return exit_code.value_or(-1);
   }
   void exit(int code) override {
@@ -83,6 +85,14 @@ class FakeWindowing final : public platform::Windowing {
     if (refuse_posts) return false;
     posted.push_back(std::move(task));
     return true;
+  }
+  // The loop ends with tasks still waiting: they are destroyed without running.
+  void drop_posted() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(posted_mutex);
+      tasks.swap(posted);
+    }
   }
   void run_posted() {
     std::vector<std::function<void()>> tasks;
@@ -108,9 +118,14 @@ class FakeWindowing final : public platform::Windowing {
 
   // The user closes a window.
   void close(const std::string& label) { events_.at(label)->window_destroyed(label); }
+  // The windowing layer reports what happened to a window.
+  platform::WindowEvents& events_of(const std::string& label) { return *events_.at(label); }
   // The user drops files on a window.
-  void drop(const std::string& label, std::vector<std::string> paths) {
-    events_.at(label)->files_dropped(label, std::move(paths));
+  void drop(const std::string& label, std::vector<std::string> paths,
+            platform::PhysicalPosition position = {}) {
+    events_of(label).file_drag(label, {.phase = platform::FileDrag::Phase::drop,
+                                       .paths = std::move(paths),
+                                       .position = position});
   }
 
   std::vector<Created> created;

@@ -1,0 +1,67 @@
+#include "sets/event/event_set.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "embedded_text.h"
+#include "events/event_name.h"
+#include "events/event_target.h"
+#include "events/events.h"
+
+namespace orvel::sets::event {
+namespace {
+
+using events::EventName;
+using events::EventTarget;
+
+std::optional<ipc::CommandAnswer> answer(const support::Status& done) {
+  if (!done) return ipc::answer_failure(done.error().message);
+  return ipc::answer_json(nullptr);
+}
+
+std::optional<ipc::CommandAnswer> listen(ipc::CommandContext& call) {
+  const auto event = call.args().required<EventName>("event");
+  const auto target = call.args().required<EventTarget>("target");
+  const auto handler = call.args().required<std::uint32_t>("handler");
+  auto id = call.services().get<events::Events>().listen(call.caller().webview_label, event.text(),
+                                                         target, handler);
+  if (!id) return ipc::answer_failure(std::move(id).error().message);
+  return ipc::answer_json(id.value());
+}
+
+std::optional<ipc::CommandAnswer> unlisten(ipc::CommandContext& call) {
+  const auto event = call.args().required<EventName>("event");
+  const auto id = call.args().required<std::uint32_t>("eventId");
+  call.services().get<events::Events>().unlisten(event.text(), id);
+  return ipc::answer_json(nullptr);
+}
+
+std::optional<ipc::CommandAnswer> emit(ipc::CommandContext& call) {
+  const auto event = call.args().required<EventName>("event");
+  const auto payload = call.args().optional<nlohmann::json>("payload");
+  return answer(
+      call.services().get<events::Events>().emit(event.text(), payload.value_or(nullptr)));
+}
+
+std::optional<ipc::CommandAnswer> emit_to(ipc::CommandContext& call) {
+  const auto target = call.args().required<EventTarget>("target");
+  const auto event = call.args().required<EventName>("event");
+  const auto payload = call.args().optional<nlohmann::json>("payload");
+  return answer(call.services().get<events::Events>().emit_to(target, event.text(),
+                                                              payload.value_or(nullptr)));
+}
+
+}  // namespace
+
+shell::ServiceSet event_set() {
+  shell::ServiceSet set{.name = "event"};
+  set.commands["listen"] = {ipc::Execution::async, &listen};
+  set.commands["unlisten"] = {ipc::Execution::async, &unlisten};
+  set.commands["emit"] = {ipc::Execution::async, &emit};
+  set.commands["emit_to"] = {ipc::Execution::async, &emit_to};
+  set.page_script = std::string(embedded::service_sets_event_set_js);
+  return set;
+}
+
+}  // namespace orvel::sets::event

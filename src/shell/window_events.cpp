@@ -1,0 +1,117 @@
+// The window's own events, as the App turns what the windowing layer reports into emits to the
+// pages' listeners.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sets/path/page_text.h"
+#include "shell/app.h"
+
+namespace orvel::shell {
+namespace {
+
+constexpr std::string_view kCloseRequested = "wevra://close-requested";
+
+nlohmann::json size_json(platform::PhysicalSize size) {
+  return {{"width", size.width}, {"height", size.height}};
+}
+
+nlohmann::json position_json(platform::PhysicalPosition position) {
+  return {{"x", position.x}, {"y", position.y}};
+}
+
+std::string_view drag_event_name(platform::FileDrag::Phase phase) {
+  switch (phase) {
+    case platform::FileDrag::Phase::enter:
+      return "wevra://drag-enter";
+    case platform::FileDrag::Phase::over:
+      return "wevra://drag-over";
+    case platform::FileDrag::Phase::drop:
+      return "wevra://drag-drop";
+    case platform::FileDrag::Phase::leave:
+      return "wevra://drag-leave";
+  }
+  return "";
+}
+
+// The drag's payload, with the paths as the page writes them; fails for a path the page could not
+// read back.
+support::Result<std::string> drag_payload(const platform::FileDrag& drag) {
+  using Phase = platform::FileDrag::Phase;
+  if (drag.phase == Phase::leave) return std::string("null");
+  nlohmann::json payload = nlohmann::json::object();
+  if (drag.phase != Phase::over) {
+    nlohmann::json paths = nlohmann::json::array();
+    for (const auto& path : drag.paths) {
+      auto text = sets::path::page_text_of(path);
+      if (!text) return support::make_error("path contains invalid UTF-8 characters");
+      paths.push_back(std::move(text).value());
+    }
+    payload["paths"] = std::move(paths);
+  }
+  payload["position"] = position_json(drag.position);
+  return events::payload_text(payload);
+}
+
+}  // namespace
+
+void App::emit_window_event(std::string_view label, std::string_view event,
+                            std::string payload_json) {
+  // Nothing waits for the shell's own events: a web view that no longer takes scripts misses them.
+  (void)events_.emit_json(event, events::Recipients::window_event(std::string(label)),
+                          std::move(payload_json));
+}
+
+void App::file_drag(std::string_view label, platform::FileDrag drag) {
+  if (drag.phase == platform::FileDrag::Phase::drop) {
+    // The user's drop widens the file-system scope before the page hears of it: a file as itself,
+    // anything else as a folder with everything below it. One path that cannot be admitted does
+    // not stop the others.
+    for (const auto& path : drag.paths) (void)fs_scope_.admit_dropped(path);
+  }
+  auto payload = drag_payload(drag);
+  if (!payload) return;  // the event is not delivered at all
+  // A window whose web views share its label hears its drags as an emit to that label.
+  const auto recipients =
+      webviews_of_window_bear_its_label(label)
+          ? events::Recipients::of(events::EventTarget::any_label(std::string(label)))
+          : events::Recipients::window_event(std::string(label));
+  (void)events_.emit_json(drag_event_name(drag.phase), recipients, std::move(payload).value());
+}
+
+void App::window_resized(std::string_view label, platform::PhysicalSize inner) {
+  emit_window_event(label, "wevra://resize", size_json(inner).dump());
+}
+
+void App::window_moved(std::string_view label, platform::PhysicalPosition position) {
+  emit_window_event(label, "wevra://move", position_json(position).dump());
+}
+
+void App::focus_changed(std::string_view label, bool focused) {
+  emit_window_event(label, focused ? "wevra://focus" : "wevra://blur", "null");
+}
+
+void App::scale_changed(std::string_view label, double scale_factor, platform::PhysicalSize inner) {
+  const nlohmann::json payload = {{"scaleFactor", scale_factor}, {"size", size_json(inner)}};
+  emit_window_event(label, "wevra://scale-change", payload.dump());
+}
+
+void App::theme_changed(std::string_view label, platform::Theme theme) {
+  emit_window_event(label, "wevra://theme-changed",
+                    theme == platform::Theme::dark ? "\"dark\"" : "\"light\"");
+}
+
+bool App::close_requested(std::string_view label) {
+  // Asked before the event goes out; the event goes out either way.
+  const bool keep_open = events_.has_window_listener(label, kCloseRequested);
+  emit_window_event(label, kCloseRequested, "null");
+  return keep_open;
+}
+
+void App::document_replaced(std::string_view webview_label) {
+  events_.document_replaced(webview_label);
+}
+
+}  // namespace orvel::shell

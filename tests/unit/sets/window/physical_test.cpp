@@ -1,0 +1,106 @@
+#include "sets/window/physical.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace orvel::sets::window {
+namespace {
+
+PhysicalMonitor monitor(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
+  return {.name = std::nullopt, .area = {x, y, width, height}, .work_area = {x, y, width, height}};
+}
+
+TEST(Physical, LogicalPixelsTimesTheScaleFactorRounded) {
+  struct Case {
+    double scale;
+    PhysicalRect expected;
+  };
+  const platform::LogicalRect logical{-8, 10, 1280, 801};
+  for (const Case& c : {Case{1, {-8, 10, 1280, 801}}, Case{1.25, {-10, 13, 1600, 1001}},
+                        Case{1.5, {-12, 15, 1920, 1202}}, Case{2, {-16, 20, 2560, 1602}}}) {
+    EXPECT_EQ(to_physical(logical, c.scale), c.expected) << c.scale;
+  }
+}
+
+TEST(Physical, MonitorRecordInTheMonitorsOwnScale) {
+  const platform::MonitorInfo info{.name = "HDMI-1",
+                                   .geometry = {1536, 0, 1536, 960},
+                                   .workarea = {1536, 32, 1536, 928},
+                                   .scale_factor = 1.25};
+  EXPECT_EQ(monitor_json(to_physical(info)), nlohmann::json::parse(R"({
+    "name": "HDMI-1", "size": {"width": 1920, "height": 1200}, "position": {"x": 1920, "y": 0},
+    "workArea": {"position": {"x": 1920, "y": 40}, "size": {"width": 1920, "height": 1160}},
+    "scaleFactor": 1.25})"));
+  EXPECT_EQ(monitor_json(monitor(0, 0, 10, 10))["name"], nullptr);
+}
+
+TEST(Physical, AnswerShapesStayWithinTheirTypes) {
+  const PhysicalRect huge{-5'000'000'000, 5'000'000'000, -3, 5'000'000'000};
+  EXPECT_EQ(position_json(huge), nlohmann::json::parse(R"({"x": -2147483648, "y": 2147483647})"));
+  EXPECT_EQ(size_json(huge), nlohmann::json::parse(R"({"width": 0, "height": 4294967295})"));
+}
+
+TEST(Physical, CurrentMonitorByLargestOverlapElseNearest) {
+  const std::vector<PhysicalMonitor> side_by_side{monitor(0, 0, 1920, 1080),
+                                                  monitor(1920, 0, 1920, 1080)};
+  struct Case {
+    const char* what;
+    PhysicalRect window;
+    std::size_t expected;
+  };
+  for (const Case& c : {
+           Case{"inside the first", {100, 100, 800, 600}, 0},
+           Case{"mostly on the second", {1800, 100, 800, 600}, 1},
+           Case{"half and half: the first listed", {1520, 100, 800, 600}, 0},
+           Case{"beyond the right edge: nearest", {5000, 100, 800, 600}, 1},
+           Case{"above the first: nearest", {100, -2000, 800, 600}, 0},
+           Case{"below the seam: nearest", {1900, 1200, 100, 100}, 0},
+           Case{"no size, inside the second", {2000, 10, 0, 0}, 1},
+       }) {
+    EXPECT_EQ(current_monitor(side_by_side, c.window), c.expected) << c.what;
+  }
+  EXPECT_EQ(current_monitor({}, PhysicalRect{0, 0, 10, 10}), std::nullopt);
+}
+
+TEST(Physical, PrimaryIsTheMonitorAtTheOrigin) {
+  const std::vector<PhysicalMonitor> listed{
+      monitor(1920, 0, 1920, 1080), monitor(-1280, 0, 1280, 1024), monitor(0, 0, 1920, 1080)};
+  EXPECT_EQ(primary_monitor(listed), 2u);
+  // No monitor holds the origin: the nearest stands in.
+  const std::vector<PhysicalMonitor> offset{monitor(3000, 0, 100, 100), monitor(10, 10, 100, 100)};
+  EXPECT_EQ(primary_monitor(offset), 1u);
+  EXPECT_EQ(primary_monitor({}), std::nullopt);
+}
+
+TEST(Physical, MonitorAtAPixel) {
+  const std::vector<PhysicalMonitor> monitors{
+      monitor(0, 0, 1920, 1080), monitor(1920, 0, 1920, 1080), monitor(-1280, 0, 1280, 1024)};
+  struct Case {
+    std::int32_t x, y;
+    std::optional<std::size_t> expected;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{1919, 1079, 0}, Case{1920, 0, 1}, Case{3839, 1079, 1},
+                        Case{3840, 0, std::nullopt}, Case{0, 1080, std::nullopt}, Case{-1, 0, 2},
+                        Case{-1280, 1023, 2}, Case{-1281, 0, std::nullopt},
+                        Case{-1, 1024, std::nullopt}, Case{0, -1, std::nullopt}}) {
+    EXPECT_EQ(monitor_at(monitors, c.x, c.y), c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST(Physical, PageCoordinatesLoseTheirFraction) {
+  constexpr auto low = std::numeric_limits<std::int32_t>::min();
+  constexpr auto high = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    double page;
+    std::int32_t pixel;
+  };
+  for (const Case& c : {Case{1599.9, 1599}, Case{0.5, 0}, Case{-0.5, 0}, Case{-1.5, -1},
+                        Case{1e12, high}, Case{-1e12, low}, Case{2147483647.5, high}}) {
+    EXPECT_EQ(whole_pixel(c.page), c.pixel) << c.page;
+  }
+}
+
+}  // namespace
+}  // namespace orvel::sets::window
