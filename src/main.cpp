@@ -13,8 +13,10 @@ namespace {
 #ifdef ORVEL_TEST_BUILD
 // The end-to-end test build captures from WebKit's fake devices and has the bench scheme and the
 // probe commands.
-constexpr orvel::platform::gtk::GtkOptions kGtkOptions{.mock_capture_devices = true,
-                                                       .bench_scheme = true};
+constexpr orvel::platform::gtk::GtkOptions kGtkOptions{
+    .mock_capture_devices = true,
+    .bench_scheme = true,
+    .web_extension_dir = ORVEL_E2E_WEB_EXTENSION_DIR};
 orvel::context::AppContext build_context(orvel::context::EmbeddedAssets assets) {
   return orvel::e2e::with_probe_grants(orvel::context::build_context(std::move(assets)));
 }

@@ -143,8 +143,4 @@ support::Result<std::vector<PageScript>> build_page_script_list(
   return list;
 }
 
-std::string_view webview_ipc_object_script() {
-  return embedded::ipc_object_webkitgtk_js;
-}
-
 }  // namespace orvel::bridge

@@ -53,8 +53,4 @@ struct WebviewScriptInputs {
 [[nodiscard]] support::Result<std::vector<PageScript>> build_page_script_list(
     std::string_view ipc_protocol_script, const WebviewScriptInputs& inputs);
 
-// The WebKitGTK web view's `window.ipc` definition, installed ahead of the list: a frozen object
-// whose postMessage hands a text to the script message handler "ipc".
-[[nodiscard]] std::string_view webview_ipc_object_script();
-
 }  // namespace orvel::bridge

@@ -562,7 +562,8 @@ support::Result<WindowSettings> window_settings_from_json(std::string_view text)
   // The reader sees every object of the text, not only the settings: a repeated key anywhere is
   // refused, and a settings alias is named by its key.
   const support::JsonReadOptions options{
-      .on_duplicate_key = [](std::string_view key) -> std::optional<std::string> {
+      .on_duplicate_key = [](support::JsonPath,
+                             std::string_view key) -> std::optional<std::string> {
         const auto index = field_index(key);
         const std::string_view name = index ? kWindowSettingsKeys[*index].key : key;
         return "duplicate field `" + std::string(name) + "`";

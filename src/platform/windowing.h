@@ -101,6 +101,10 @@ class SchemeResponder {
 // Serves a local scheme: (web-view label, request, responder). Runs on the main thread.
 using SchemeHandler = std::function<void(std::string_view, SchemeRequest, SchemeResponder)>;
 
+// Receives a text that the top-level document posted through `window.ipc.postMessage`: (the URL of
+// the document that posted it, as the engine knows it; the text). Runs on the main thread.
+using MessageHandler = std::function<void(std::string_view, std::string_view)>;
+
 // A script run at the start of every document, before the document's own scripts.
 struct UserScript {
   std::string source;
@@ -119,6 +123,9 @@ struct WebViewSpec {
   std::optional<std::string> data_directory;                   // where the engine keeps its profile
   std::vector<UserScript> scripts;                             // in order
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // by scheme name
+  // The layer defines `window.ipc` in every top-level document, ahead of `scripts`, and hands
+  // what it posts here.
+  MessageHandler message_handler;
 };
 
 // Media capture that a page may ask for.

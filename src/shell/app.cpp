@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "acl/access_authority.h"
+#include "bridge/message_handler.h"
 #include "bridge/page_scripts.h"
 #include "embedded_text.h"
 #include "sets/app/app_set.h"
@@ -249,7 +250,7 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
     if (error) return support::make_error(error.message() + " (" + *webview.data_directory + ")");
   }
 
-  // Scripts: the `window.ipc` object first, then the page script list.
+  // Scripts: the page script list, which the web-view layer installs after its `window.ipc`.
   const bool scheme_form = windowing_->local_origin("ipc", false).starts_with("ipc://");
   std::vector<bridge::ServiceSetScript> set_scripts;
   for (const auto& set : service_sets_) {
@@ -267,7 +268,6 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
   };
   auto scripts = bridge::build_page_script_list(ipc_protocol_script_, inputs);
   if (!scripts) return std::move(scripts).error();
-  webview.scripts.push_back({std::string(bridge::webview_ipc_object_script()), true});
   for (auto& script : scripts.value())
     webview.scripts.push_back({std::move(script.source), script.main_frame_only});
 
@@ -277,11 +277,18 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
                                               platform::SchemeResponder responder) {
         serve_application_scheme(origin, std::move(request), std::move(responder));
       });
-  webview.schemes.emplace_back(
-      "ipc", bridge::IpcSchemeHandler(*acceptance_, [this](std::string_view label) {
-        const Webview* found = this->webview(label);
-        return found ? found->caller : nullptr;
-      }));
+  const bridge::FindCaller find_caller = [this](std::string_view label) {
+    const Webview* found = this->webview(label);
+    return found ? found->caller : nullptr;
+  };
+  webview.schemes.emplace_back("ipc", bridge::IpcSchemeHandler(*acceptance_, find_caller));
+  // Calls posted as messages once the bridge scheme has failed take the same acceptance path.
+  webview.message_handler = [label = settings.label,
+                             handler = bridge::FallbackMessageHandler(
+                                 *acceptance_, find_caller, ipc::channel_services(services_))](
+                                std::string_view document_url, std::string_view text) {
+    handler(label, document_url, text);
+  };
   return webview;
 }
 

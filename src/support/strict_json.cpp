@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "support/utf8.h"
 
@@ -53,7 +54,8 @@ std::int64_t decimal_magnitude(std::string_view number) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const JsonReadOptions& options) : s_(text), options_(options) {}
+  Reader(std::string_view text, const JsonReadOptions& options)
+      : s_(text), options_(options), tracking_(options.on_duplicate_key || options.check_value) {}
 
   JsonReadResult run() {
     nlohmann::json value;
@@ -94,7 +96,15 @@ class Reader {
     return peek();
   }
 
+  // One value and, when asked, its check.
   bool read_value(nlohmann::json& out) {
+    if (!read_bare_value(out)) return false;
+    if (!options_.check_value || path_.size() > options_.check_depth) return true;
+    if (auto refusal = options_.check_value(path_, out)) return fail_consumed(std::move(*refusal));
+    return true;
+  }
+
+  bool read_bare_value(nlohmann::json& out) {
     switch (skip_whitespace()) {
       case kEof:
         return fail_peeked("EOF while parsing a value");
@@ -145,6 +155,7 @@ class Reader {
   bool read_array(nlohmann::json& out) {
     if (!enter_nesting()) return false;
     out = nlohmann::json::array();
+    std::size_t count = 0;
     for (bool first = true;; first = false) {
       int c = skip_whitespace();
       if (c == kEof) return fail_peeked("EOF while parsing a list");
@@ -157,8 +168,11 @@ class Reader {
         if (c == kEof) return fail_peeked("EOF while parsing a value");
       }
       nlohmann::json element;
+      if (tracking_) path_.emplace_back(count);
       if (!read_value(element)) return false;
-      out.push_back(std::move(element));
+      if (tracking_) path_.pop_back();
+      if (options_.keep_values) out.push_back(std::move(element));
+      ++count;
     }
     ++i_;
     --depth_;
@@ -184,7 +198,7 @@ class Reader {
       std::string key;
       if (!read_string(key)) return false;
       if (options_.on_duplicate_key && out.contains(key)) {
-        if (auto refusal = options_.on_duplicate_key(key))
+        if (auto refusal = options_.on_duplicate_key(path_, key))
           return fail_consumed(std::move(*refusal));
       }
       c = skip_whitespace();
@@ -192,8 +206,10 @@ class Reader {
       if (c != ':') return fail_peeked("expected `:`");
       ++i_;
       nlohmann::json value;
+      if (tracking_) path_.emplace_back(std::string_view(key));
       if (!read_value(value)) return false;
-      out[key] = std::move(value);
+      if (tracking_) path_.pop_back();
+      if (options_.keep_values) out[key] = std::move(value);
     }
     ++i_;
     --depth_;
@@ -362,6 +378,8 @@ class Reader {
 
   std::string_view s_;
   const JsonReadOptions& options_;
+  const bool tracking_;             // the callbacks want to know where a value sits
+  std::vector<JsonPathStep> path_;  // to the value being read, while tracking
   std::size_t i_ = 0;
   int depth_ = 0;
   std::optional<JsonError> error_;
@@ -375,7 +393,7 @@ std::string JsonError::message() const {
 
 JsonReadOptions refuse_duplicate_keys() {
   return JsonReadOptions{
-      .on_duplicate_key = [](std::string_view key) -> std::optional<std::string> {
+      .on_duplicate_key = [](JsonPath, std::string_view key) -> std::optional<std::string> {
         return "duplicate field `" + std::string(key) + "`";
       }};
 }

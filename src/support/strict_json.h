@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,12 +40,27 @@ struct JsonError {
   friend bool operator==(const JsonError&, const JsonError&) = default;
 };
 
+// One step from a container down to a value in it: a member's key or an element's index.
+using JsonPathStep = std::variant<std::string_view, std::size_t>;
+// The steps from the top-level value down to a value; empty for the top-level value itself. The
+// keys stay valid only during the callback that receives them.
+using JsonPath = std::span<const JsonPathStep>;
+
 struct JsonReadOptions {
-  // Called with a key that an object repeats, once the key has been read and before its value.
-  // Returning a text fails the read with that description, at the repeated key's closing quote;
-  // returning nothing goes on, and the last value given for the key wins. Without a callback the
-  // last value wins.
-  std::function<std::optional<std::string>(std::string_view key)> on_duplicate_key;
+  // Called with a key that an object repeats (`object`: where that object sits), once the key has
+  // been read and before its value. Returning a text fails the read with that description, at the
+  // repeated key's closing quote; returning nothing goes on, and the last value given for the key
+  // wins. Without a callback the last value wins.
+  std::function<std::optional<std::string>(JsonPath object, std::string_view key)> on_duplicate_key;
+  // Called with every complete value at most `check_depth` steps below the top-level value, in
+  // reading order (the members of a container before the container). Returning a text fails the
+  // read with that description at the value's last byte, as a typed reader that has just read the
+  // value would.
+  std::function<std::optional<std::string>(JsonPath path, const nlohmann::json& value)> check_value;
+  std::size_t check_depth = 0;
+  // False: only check the text. Arrays and objects then come back empty, and the callbacks above
+  // see them empty too, so a check that needs members must keep them.
+  bool keep_values = true;
 };
 
 // Options whose callback refuses a repeated key with "duplicate field `<key>`".

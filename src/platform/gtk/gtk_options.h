@@ -10,6 +10,9 @@ struct GtkOptions {
   // against: "bench://localhost/empty" answers nothing, ".../bytes?n=N" N bytes, ".../sink" takes
   // a body and answers nothing.
   bool bench_scheme = false;
+  // The folder of the web-process module that defines `window.ipc` (the build tree's, for the test
+  // build). The product finds it next to its executable or in the installed folder.
+  const char* web_extension_dir = nullptr;
 };
 
 }  // namespace orvel::platform::gtk

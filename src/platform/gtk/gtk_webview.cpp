@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/ipc_messages.h"
 #include "platform/gtk/scheme_reply.h"
 
 namespace orvel::platform::gtk {
@@ -159,7 +160,10 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
 }  // namespace
 
 WebviewFactory::WebviewFactory(CallbackGuard& guard, MainThread& main, GtkOptions options)
-    : guard_(guard), main_(main), options_(options) {}
+    : guard_(guard),
+      main_(main),
+      options_(options),
+      ipc_extension_(ipc_extension_folder(options.web_extension_dir)) {}
 
 GtkNativeWebview::GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard)
     : view_(GObjectPtr<WebKitWebView>::share(view)), guard_(guard) {}
@@ -228,6 +232,7 @@ WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
     context = GObjectPtr<WebKitWebContext>::adopt(
         manager ? webkit_web_context_new_with_website_data_manager(manager.get())
                 : webkit_web_context_new());
+    if (ipc_extension_) load_ipc_extension(context.get(), *ipc_extension_);
   }
   // Each scheme once per context. The local schemes are secure (an HTTPS page may call them) and
   // CORS-enabled (the page's fetch is cross-origin).
@@ -302,6 +307,8 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
+
+  if (spec.message_handler) connect_ipc_messages(view, spec.message_handler, guard_);
 
   auto registered = std::make_unique<Registered>();
   registered->label = spec.label;

@@ -54,6 +54,7 @@ class WebviewFactory {
   CallbackGuard& guard_;
   MainThread& main_;
   GtkOptions options_;
+  std::optional<std::string> ipc_extension_;  // the folder of the module behind `window.ipc`
   struct Context {
     GObjectPtr<WebKitWebContext> context;
     std::set<std::string> schemes;  // registered on it

@@ -35,18 +35,23 @@ std::optional<ipc::CommandAnswer> bytes(ipc::CommandContext& context) {
   return ipc::BytesAnswer{pattern(context.args().required<std::uint64_t>("size"))};
 }
 
+std::optional<ipc::CommandAnswer> echo(ipc::CommandContext& context) {
+  return ipc::answer_json(context.args().required<nlohmann::json>("value"));
+}
+
 }  // namespace
 
 shell::ServiceSet probe_set() {
   shell::ServiceSet set{.name = std::string(kProbeSetName), .commands = {}};
   set.commands["send"] = {ipc::Execution::async, &send};
   set.commands["bytes"] = {ipc::Execution::async, &bytes};
+  set.commands["echo"] = {ipc::Execution::async, &echo};
   return set;
 }
 
 context::AppContext with_probe_grants(context::AppContext context) {
   acl::ResolvedAccess access = context.access.resolved();
-  for (const char* command : {"send", "bytes"}) {
+  for (const char* command : {"send", "bytes", "echo"}) {
     auto main_window = support::WildcardPattern::compile("main");
     if (!main_window) support::panic(main_window.error().message);
     acl::CommandGrant grant{.origin = acl::LocalOrigin{}};

@@ -22,6 +22,7 @@ inline constexpr std::string_view kProbeSetName = "e2e";
 // {"bytes": [..]} or {"pattern": size}, sent in that order; answers the number of messages sent.
 // The channel is let go when the command ends, so the page then gets the end notice.
 // "bytes" (asynchronous): answers `size` pattern bytes directly, as raw bytes.
+// "echo" (asynchronous): answers its argument `value`, any JSON value.
 [[nodiscard]] shell::ServiceSet probe_set();
 
 // The context with the probe set's commands granted to the window "main" for local pages.

@@ -108,11 +108,14 @@ void LoopbackServer::route(const std::string& path, Handler handler) {
   routes_[path] = std::move(handler);
 }
 
-void LoopbackServer::serve_page(const std::string& path, const std::string& page_file) {
+void LoopbackServer::serve_page(const std::string& path, const std::string& page_file,
+                                std::vector<std::pair<std::string, std::string>> headers) {
   std::ifstream in(std::string(ORVEL_E2E_PAGES) + "/" + page_file, std::ios::binary);
   if (!in) throw std::runtime_error("no page " + page_file);
   std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  route(path, [body](const HttpRequest&) { return HttpResponse{.body = body}; });
+  route(path, [body, headers = std::move(headers)](const HttpRequest&) {
+    return HttpResponse{.body = body, .headers = headers};
+  });
 }
 
 void LoopbackServer::serve() {

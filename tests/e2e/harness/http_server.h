@@ -44,8 +44,9 @@ class LoopbackServer {
 
   // Answers requests to `path` (any method). Unrouted paths get 404.
   void route(const std::string& path, Handler handler);
-  // Serves a file of tests/e2e/pages at `path`.
-  void serve_page(const std::string& path, const std::string& page_file);
+  // Serves a file of tests/e2e/pages at `path`, with `headers` added to the answer.
+  void serve_page(const std::string& path, const std::string& page_file,
+                  std::vector<std::pair<std::string, std::string>> headers = {});
 
   // Waits for the next request to `path` not yet taken by an earlier wait.
   [[nodiscard]] std::optional<HttpRequest> wait_for(const std::string& path,

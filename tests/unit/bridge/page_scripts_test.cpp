@@ -200,8 +200,8 @@ TEST_F(PageScriptList, RendersTheLocalUrlFormAndSchemeIntoTheCoreScript) {
 // ---- the scripts in a JavaScript engine
 // -----------------------------------------------------------
 
-// Runs the rendered list under node with stand-ins for the page's window, fetch and the WebKit
-// message handler, and checks the internals object's behaviour. Skipped where node is missing.
+// Runs the rendered list under node with stand-ins for the page's window, fetch and the web-view
+// layer's `window.ipc`, and checks the internals object's behaviour. Skipped where node is missing.
 constexpr std::string_view kHarness = R"JS('use strict'
 const vm = require('vm')
 const fs = require('fs')
@@ -215,7 +215,8 @@ const tick = () => new Promise((resolve) => setTimeout(resolve, 20))
 
 globalThis.window = globalThis
 const posted = []
-globalThis.webkit = { messageHandlers: { ipc: { postMessage: (text) => { posted.push(text) } } } }
+// The web-view layer's `window.ipc`, defined before the list runs.
+Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (text) => { posted.push(text) } }) })
 const warnings = []
 console.warn = (...args) => { warnings.push(args.map(String).join(' ')) }
 const unhandled = []
@@ -231,7 +232,6 @@ setTimeout(() => { console.log(`timed out; so far: ${failures.join(', ')}`); pro
 const reply = (body, headers, status = 200) => () => Promise.resolve(new Response(body, { status, headers }))
 const okJson = (body) => reply(body, { 'Content-Type': 'application/json', 'Wevra-Response': 'ok' })
 
-vm.runInThisContext(input.ipcObject)
 input.scripts.forEach((source, i) => vm.runInThisContext(source, { filename: `page-script-${i}.js` }))
 const I = window.__WEVRA_INTERNALS__
 
@@ -240,10 +240,9 @@ const fixed = (object, name) => {
   return d !== undefined && 'value' in d && !d.writable && !d.enumerable && !d.configurable
 }
 check(window.isWevra === true && fixed(window, 'isWevra'), 'isWevra')
-for (const name of ['ipc', '__WEVRA_INTERNALS__', '__internal_unstable_listeners_function_id__']) {
+for (const name of ['__WEVRA_INTERNALS__', '__internal_unstable_listeners_function_id__']) {
   check(fixed(window, name), `window.${name}`)
 }
-check(Object.isFrozen(window.ipc), 'window.ipc frozen')
 const members = ['postMessage', 'metadata', '__WEVRA_PATTERN__', 'ipc', 'convertFileSrc',
   'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke']
 same(Object.getOwnPropertyNames(I), ['plugins', ...members], 'members in order')
@@ -263,7 +262,6 @@ for (const name of Object.getOwnPropertyNames(I)) {
   const text = typeof value === 'function' ? String(value) : JSON.stringify(value)
   check(text === undefined || !text.includes(key), `key readable through ${name}`)
 }
-check(!String(window.ipc.postMessage).includes(key), 'key in window.ipc')
 for (const [args, expected] of input.convert) same(I.convertFileSrc(...args), expected, `convertFileSrc ${args}`)
 
 // The callback registry.
@@ -433,7 +431,6 @@ TEST_F(PageScriptList, BehavesAsTheInternalsObjectInNode) {
     ASSERT_TRUE(list.ok());
     nlohmann::json input = {
         {"key", kKey},
-        {"ipcObject", webview_ipc_object_script()},
         {"scripts", nlohmann::json::array()},
         {"webviewLabel", webview_label},
         {"windowLabel", window_label},

@@ -79,6 +79,34 @@ TEST(RunApp, MainWindowAsConfigured) {
   EXPECT_EQ(webview.url, "https://app.orvel.fr/dashboard/");
 }
 
+TEST(RunApp, MessagesPostedByAPageTakeTheAcceptancePathOfTheirWebview) {
+  auto fake = std::make_unique<fakes::FakeWindowing>();
+  auto* windowing = fake.get();
+  AppBuilder builder;
+  const std::string key(builder.invoke_key());
+  std::vector<std::string> scripts;
+  builder.set_setup_hook([&](App& app) {
+    const platform::MessageHandler& post = windowing->created[0].webview.message_handler;
+    const std::string message = R"({"cmd":"plugin:app|version","callback":1,"error":2,)"
+                                R"("payload":{},"__WEVRA_INVOKE_KEY__":")" +
+                                key + "\"}";
+    post("https://app.orvel.fr/dashboard/", message);  // the front end: local
+    post("https://other.example/", message);           // another origin: remote
+    post("https://app.orvel.fr/dashboard/", "[]");
+    windowing->run_posted();
+    scripts = static_cast<fakes::FakeWindowing::Window*>(app.window("main"))->scripts;
+    return support::Status(support::Unit{});
+  });
+  ASSERT_TRUE(
+      run_app(std::move(builder), test_context(), fakes::windowing_factory(std::move(fake))).ok());
+  EXPECT_EQ(
+      scripts,
+      (std::vector<std::string>{
+          R"(window.__WEVRA_INTERNALS__.runCallback(1, "1.0.0"))",
+          R"(window.__WEVRA_INTERNALS__.runCallback(2, "Command plugin:app|version not allowed by ACL"))",
+          R"(console.error("JSON error: invalid length 0, expected struct Message with 6 elements at line 1 column 2"))"}));
+}
+
 TEST(RunApp, FailsWithoutWindowingAndNeverRunsTheHook) {
   bool hook_ran = false;
   AppBuilder builder;

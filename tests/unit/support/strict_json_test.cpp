@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace orvel::support {
@@ -169,7 +170,7 @@ TEST(StrictJson, RepeatedKeysLastWinsOrRefused) {
   // A caller may refuse some keys and let others repeat.
   JsonReadOptions options;
   std::vector<std::string> seen;
-  options.on_duplicate_key = [&](std::string_view key) -> std::optional<std::string> {
+  options.on_duplicate_key = [&](JsonPath, std::string_view key) -> std::optional<std::string> {
     seen.emplace_back(key);
     if (key == "id") return "`id` given twice";
     return std::nullopt;
@@ -179,6 +180,72 @@ TEST(StrictJson, RepeatedKeysLastWinsOrRefused) {
   EXPECT_EQ(read_error("{\"id\":1,\n\"id\" :2}", options), "`id` given twice at line 2 column 4");
   // An escaped spelling is the same key.
   EXPECT_EQ(read_error(R"({"id":1,"\u0069d":2})", options), "`id` given twice at line 1 column 17");
+}
+
+// A path as text, e.g. `a/0`.
+std::string path_text(JsonPath path) {
+  std::string text;
+  for (const auto& step : path) {
+    if (!text.empty()) text += '/';
+    if (const auto* key = std::get_if<std::string_view>(&step)) {
+      text += *key;
+    } else {
+      text += std::to_string(std::get<std::size_t>(step));
+    }
+  }
+  return text;
+}
+
+TEST(StrictJson, ChecksValuesWhereTheySitAtTheirLastByte) {
+  std::vector<std::string> seen;
+  JsonReadOptions options;
+  options.check_depth = 1;
+  options.check_value = [&](JsonPath path, const json& value) -> std::optional<std::string> {
+    seen.push_back(path_text(path) + "=" + value.dump());
+    if (path.size() == 1 && std::get_if<std::string_view>(&path[0]) &&
+        std::get<std::string_view>(path[0]) == "id" && !value.is_number_unsigned()) {
+      return "invalid id";
+    }
+    return std::nullopt;
+  };
+  // Members before their container; nothing deeper than asked.
+  EXPECT_EQ(read_ok(R"({"id":7,"list":[1,{"x":2}]})", options),
+            json::parse(R"({"id":7,"list":[1,{"x":2}]})"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"id=7", R"(list=[1,{"x":2}])",
+                                            R"(={"id":7,"list":[1,{"x":2}]})"}));
+
+  // A refused value is reported at its last byte, before anything read after it.
+  EXPECT_EQ(read_error(R"({"id":"seven"} x)", options), "invalid id at line 1 column 13");
+  EXPECT_EQ(read_error("{\"id\":\n  -1.5e3,", options), "invalid id at line 2 column 8");
+  EXPECT_EQ(read_error(R"({"id":[1,2]})", options), "invalid id at line 1 column 11");
+
+  // Array elements are named by their index.
+  seen.clear();
+  EXPECT_TRUE(read_ok("[true,[null]]", options).is_array());
+  EXPECT_EQ(seen, (std::vector<std::string>{"0=true", "1=[null]", "=[true,[null]]"}));
+}
+
+TEST(StrictJson, CanCheckWithoutKeepingValues) {
+  const JsonReadOptions check_only{.keep_values = false};
+  EXPECT_EQ(read_ok(R"({"a":[1,2,{"b":"c"}]})", check_only), json::object());
+  EXPECT_EQ(read_ok("[[1],2]", check_only), json::array());
+  EXPECT_EQ(read_ok(R"("text")", check_only), "text");
+  EXPECT_EQ(read_error("[1,[2,]]", check_only), "trailing comma at line 1 column 7");
+  EXPECT_EQ(read_error(nested(128, "[", "", "]"), check_only),
+            "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(StrictJson, RepeatedKeysCanBeJudgedByWhereTheirObjectSits) {
+  JsonReadOptions options;
+  options.on_duplicate_key = [](JsonPath object,
+                                std::string_view key) -> std::optional<std::string> {
+    if (!object.empty()) return std::nullopt;  // nested objects: the last value wins
+    return "duplicate field `" + std::string(key) + "`";
+  };
+  EXPECT_EQ(read_ok(R"({"a":{"b":1,"b":2},"c":[{"d":1,"d":3}]})", options),
+            json::parse(R"({"a":{"b":2},"c":[{"d":3}]})"));
+  EXPECT_EQ(read_error(R"({"a":{"b":1},"a":0})", options),
+            "duplicate field `a` at line 1 column 16");
 }
 
 TEST(StrictJson, KeepsIntegersThatFitAndReadsOtherNumbersAsDoubles) {

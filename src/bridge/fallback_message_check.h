@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace orvel::bridge {
+
+// One run of the fallback-message reader on any input, as a fuzzer drives it. Panics when the
+// reader breaks one of its promises: a fault lies inside the text (its line exists, its column
+// within that line); a message that was read reads back the same once written again; its payload
+// and any JSON text give a callback script or a fault, never anything else.
+void check_fallback_message_reader(std::string_view input);
+
+}  // namespace orvel::bridge

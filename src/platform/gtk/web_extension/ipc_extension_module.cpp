@@ -1,0 +1,201 @@
+// The web-process module of the shell: gives each top-level document its `window.ipc`, whose
+// `postMessage` forwards a text to the shell together with the URL of the document it belongs to.
+//
+// The URL is the one the web process committed for the document, taken when the document's window
+// object is made; nothing the page sends decides it, and a later document of the same frame never
+// lends it its URL. A document can reach another document's `window.ipc` (a same-origin child frame
+// through `parent.ipc`); the callbacks of the engine's script API run in the realm that owns the
+// function, so they cannot tell who calls. Property reads of the JavaScriptCore API do see the
+// realm that reads: `postMessage` is looked up afresh by each read, and a read from any realm but
+// the document's own gets a function that refuses to post.
+
+#include <JavaScriptCore/JavaScript.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/gtk/web_extension/ipc_user_message.h"
+
+namespace {
+
+using orvel::platform::gtk::kIpcUserMessageName;
+
+// One top-level document that received `window.ipc`.
+struct Document {
+  WebKitWebExtension* extension;
+  guint64 page_id;
+  std::string url;
+  // Its realm. The ipc object and every function made for this document hold the realm alive (an
+  // object keeps its realm's global object), so the address stays this realm's while compared.
+  JSGlobalContextRef realm;
+};
+using DocumentRef = std::shared_ptr<const Document>;
+
+struct StringRelease {
+  void operator()(JSStringRef string) const { JSStringRelease(string); }
+};
+using JsString = std::unique_ptr<OpaqueJSString, StringRelease>;
+
+JsString js_string(const char* text) {
+  return JsString(JSStringCreateWithUTF8CString(text));
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD, U+0000 stays.
+std::string utf8_of(JSStringRef string) {
+  const JSChar* units = JSStringGetCharactersPtr(string);
+  const std::size_t length = JSStringGetLength(string);
+  std::string out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+DocumentRef* document_of(JSObjectRef object) {
+  return static_cast<DocumentRef*>(JSObjectGetPrivate(object));
+}
+
+void finalize(JSObjectRef object) {
+  delete document_of(object);
+}
+
+// `postMessage(text)` of the document's own realm. Anything but a string is ignored.
+JSValueRef post(JSContextRef context, JSObjectRef function, JSObjectRef, std::size_t count,
+                const JSValueRef arguments[], JSValueRef*) {
+  const DocumentRef* document = document_of(function);
+  if (!document || count == 0 || !JSValueIsString(context, arguments[0]))
+    return JSValueMakeUndefined(context);
+  const JsString string(JSValueToStringCopy(context, arguments[0], nullptr));
+  if (!string) return JSValueMakeUndefined(context);
+  const std::string text = utf8_of(string.get());
+  WebKitWebPage* page = webkit_web_extension_get_page((*document)->extension, (*document)->page_id);
+  if (!page) return JSValueMakeUndefined(context);  // the page is closing
+  GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+  GVariant* parameters = g_variant_new("(s@ay)", (*document)->url.c_str(), bytes);
+  // Floating, both: the message takes the parameters, sending takes the message.
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kIpcUserMessageName, parameters), nullptr, nullptr, nullptr);
+  return JSValueMakeUndefined(context);
+}
+
+// `postMessage` as read from another realm than the document's.
+JSValueRef refuse(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, const JSValueRef[],
+                  JSValueRef* exception) {
+  const JsString text(js_string("window.ipc belongs to another document"));
+  const JSValueRef message = JSValueMakeString(context, text.get());
+  *exception = JSObjectMakeError(context, 1, &message, nullptr);
+  return JSValueMakeUndefined(context);
+}
+
+JSClassRef poster_class() {
+  static JSClassRef const made = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "postMessage";
+    definition.finalize = &finalize;
+    definition.callAsFunction = &post;
+    return JSClassCreate(&definition);
+  }();
+  return made;
+}
+
+// Each read of `postMessage` makes a function in the reading realm.
+JSValueRef read_post_message(JSContextRef context, JSObjectRef object, JSStringRef name,
+                             JSValueRef*) {
+  const DocumentRef* document = document_of(object);
+  JSObjectRef refusing = JSObjectMakeFunctionWithCallback(context, name, &refuse);
+  if (!document || JSContextGetGlobalContext(context) != (*document)->realm) return refusing;
+  JSObjectRef poster = JSObjectMake(context, poster_class(), new DocumentRef(*document));
+  // A function like any other: call, apply and bind work on it.
+  JSObjectSetPrototype(context, poster, JSObjectGetPrototype(context, refusing));
+  return poster;
+}
+
+JSClassRef ipc_class() {
+  static const JSStaticValue values[] = {
+      {"postMessage", &read_post_message, nullptr,
+       kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete},
+      {nullptr, nullptr, nullptr, 0},
+  };
+  static JSClassRef const made = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "Object";
+    definition.staticValues = values;
+    definition.finalize = &finalize;
+    return JSClassCreate(&definition);
+  }();
+  return made;
+}
+
+// `object[name]` when it is an object, else nullptr.
+JSObjectRef property_object(JSContextRef context, JSObjectRef object, const char* name) {
+  if (!object) return nullptr;
+  const JsString key(js_string(name));
+  const JSValueRef value = JSObjectGetProperty(context, object, key.get(), nullptr);
+  return value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr)
+                                                  : nullptr;
+}
+
+JSObjectRef property_function(JSContextRef context, JSObjectRef object, const char* name) {
+  JSObjectRef found = property_object(context, object, name);
+  return found && JSObjectIsFunction(context, found) ? found : nullptr;
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer extension) {
+  // Child frames get no `window.ipc`, as they get none of the shell's page scripts.
+  if (!webkit_frame_is_main_frame(frame)) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  // The script API has no other way to the realm's own context.
+  JSGlobalContextRef realm = webkit_frame_get_javascript_context_for_script_world(frame, world);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  const char* uri = webkit_frame_get_uri(frame);
+  if (!realm || !uri) return;
+  auto document = std::make_shared<const Document>(Document{
+      static_cast<WebKitWebExtension*>(extension), webkit_web_page_get_id(page), uri, realm});
+  JSObjectRef ipc = JSObjectMake(realm, ipc_class(), new DocumentRef(std::move(document)));
+  JSObjectRef global = JSContextGetGlobalObject(realm);
+  const JsString name(js_string("ipc"));
+  JSObjectSetProperty(
+      realm, global, name.get(), ipc,
+      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete,
+      nullptr);
+  // No member can be added; `postMessage` is read-only and cannot be deleted. No page script has
+  // run yet, so `Object` is the realm's own; nothing is evaluated, which a page's policy may
+  // forbid.
+  if (JSObjectRef prevent =
+          property_function(realm, property_object(realm, global, "Object"), "preventExtensions")) {
+    const JSValueRef argument = ipc;
+    JSObjectCallAsFunction(realm, prevent, nullptr, 1, &argument, nullptr);
+  }
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), extension);
+}
