@@ -2,12 +2,10 @@
 
 #include <libsoup/soup.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/bench_scheme.h"
 #include "platform/gtk/ipc_messages.h"
 #include "platform/gtk/scheme_reply.h"
 
@@ -188,31 +186,6 @@ WebviewFactory::~WebviewFactory() {
     g_object_weak_unref(G_OBJECT(view), &WebviewFactory::on_webview_destroyed, this);
   }
 }
-
-namespace {
-
-// The test build's bare scheme: the cheapest answers the engine can get from us.
-void serve_bench(WebKitURISchemeRequest* request) {
-  const std::string_view path = webkit_uri_scheme_request_get_path(request);
-  SchemeResponse response;
-  response.headers = {{"Access-Control-Allow-Origin", "*"},
-                      {"Content-Type", "application/octet-stream"}};
-  if (path == "/bytes") {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const char* n = std::strstr(uri, "n=");
-    response.body.assign(n ? std::strtoull(n + 2, nullptr, 10) : 0, std::uint8_t{7});
-  } else if (path == "/sink") {
-    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-      auto owned = GObjectPtr<GInputStream>::adopt(body);
-      std::vector<std::uint8_t> chunk(1 << 20);
-      while (g_input_stream_read(body, chunk.data(), chunk.size(), nullptr, nullptr) > 0) {
-      }
-    }
-  }
-  finish(request, std::move(response));
-}
-
-}  // namespace
 
 WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
   const std::string key =
