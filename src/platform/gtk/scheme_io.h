@@ -10,7 +10,7 @@ namespace orvel::platform::gtk {
 
 // The whole body of a scheme request in one buffer (empty when there is none); nullopt when the
 // engine fails to deliver it. Small bodies cost one allocation of their own size; large ones are
-// read in large pieces straight into the buffer.
+// read in large pieces straight into the buffer (support::read_all).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> read_scheme_body(
     WebKitURISchemeRequest* request);
 
