@@ -8,12 +8,22 @@
 
 #include "fuzz_support.h"
 #include "ipc/channel_argument.h"
+#include "ipc/channel_data_queue.h"
+#include "ipc/webview_scripts.h"
 #include "support/utf8.h"
 
 namespace {
 
 using orvel::fuzz::check;
 using orvel::ipc::kChannelPrefix;
+
+// Where the channel that the argument reader opens sends its end notice: nowhere.
+class NoWebview final : public orvel::ipc::WebviewScripts {
+ public:
+  orvel::support::Status evaluate(std::string_view, std::string) override {
+    return orvel::support::Unit{};
+  }
+};
 
 std::optional<std::uint32_t> reference_id(std::string_view text) {
   if (!text.starts_with(kChannelPrefix)) return std::nullopt;
@@ -49,11 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Through the argument reader, as a command reads it from its JSON arguments.
   if (!orvel::support::is_valid_utf8(text)) return 0;
-  const orvel::ipc::Payload payload = nlohmann::json{{"onEvent", std::string(text)}};
-  const orvel::ipc::Arguments args("listen", payload);
+  static NoWebview scripts;
+  static orvel::ipc::ChannelDataQueue queue;
+  static const orvel::ipc::Services services = [] {
+    orvel::ipc::Services provided;
+    provided.provide<orvel::ipc::WebviewScripts>(&scripts);
+    provided.provide<orvel::ipc::ChannelDataQueue>(&queue);
+    return provided;
+  }();
+  orvel::ipc::CommandContext context(
+      "listen", "event", nlohmann::json{{"onEvent", std::string(text)}}, {},
+      std::make_shared<orvel::ipc::Caller>(orvel::ipc::Caller{"main", "main", nullptr, nullptr}),
+      services, orvel::ipc::Responder());
   try {
-    const std::uint32_t id = orvel::ipc::read_channel_argument(args, "onEvent");
-    check(parsed.ok() && id == parsed.value(), "the argument reader agrees", text);
+    const orvel::ipc::Channel channel = orvel::ipc::read_channel_argument(context, "onEvent");
+    check(parsed.ok() && channel.id() == parsed.value(), "the argument reader agrees", text);
   } catch (const orvel::ipc::CommandFailure& failure) {
     check(!parsed.ok() && failure.message() == parsed.error().message,
           "the argument reader fails as the value reader", failure.message());
