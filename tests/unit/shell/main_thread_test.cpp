@@ -34,6 +34,8 @@ TEST(MainThread, OnTheMainThreadTheQuestionRunsAtOnce) {
   const auto answer = main.ask([] { return 42; });
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(answer.value(), 42);
+  loop.main_thread = std::thread::id();  // the windowing layer alone says which thread is main
+  EXPECT_FALSE(main.is_current());
 }
 
 TEST(MainThread, AWorkerWaitsForTheLoopToAnswer) {
