@@ -16,7 +16,7 @@ struct StartupDeps {
   platform::WindowingFactory make_windowing;
   shell::PlatformServices platform;
   // Registered after the product's sets; only the end-to-end test build gives any.
-  std::vector<shell::ServiceSet> extra_sets;
+  std::vector<ipc::ServiceSet> extra_sets;
 };
 
 // The application builder as start-up fills it: the dialog, file-system, shell and opener sets in

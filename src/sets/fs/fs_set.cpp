@@ -192,8 +192,8 @@ ipc::Command async(ipc::CommandHandler handler) {
 
 }  // namespace
 
-shell::ServiceSet fs_set() {
-  shell::ServiceSet set{.name = "fs"};
+ipc::ServiceSet fs_set() {
+  ipc::ServiceSet set{.name = "fs"};
   auto& commands = set.commands;
   commands["exists"] = sync(exists);
   commands["mkdir"] = sync(mkdir);

@@ -1,4 +1,4 @@
-#include "shell/main_thread.h"
+#include "ipc/main_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "fakes/fake_windowing.h"
 
-namespace orvel::shell {
+namespace orvel::ipc {
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,4 +98,4 @@ TEST(MainThread, AFailureOfTheQuestionReachesTheWorker) {
 }
 
 }  // namespace
-}  // namespace orvel::shell
+}  // namespace orvel::ipc

@@ -10,9 +10,9 @@
 #include "platform/windowing.h"
 #include "support/result.h"
 
-namespace orvel::shell {
+namespace orvel::ipc {
 
-// Besides `ipc::kScriptNotSent`, the reason a question to the main thread gets no answer.
+// Besides `kScriptNotSent`, the reason a question to the main thread gets no answer.
 inline constexpr std::string_view kReplyNotReceived = "failed to receive message from webview";
 
 // Lets any thread run a question on the main thread and wait for its answer: native windows and
@@ -25,7 +25,7 @@ class MainThread {
 
   [[nodiscard]] bool is_current() const { return windowing_.is_current(); }
 
-  // The question's result. Fails with `ipc::kScriptNotSent` when the event loop no longer takes
+  // The question's result. Fails with `kScriptNotSent` when the event loop no longer takes
   // work, and with `kReplyNotReceived` when the loop ends before it ran the question; the caller
   // never waits for a loop that is gone. An exception thrown by the question reaches the caller.
   template <class F>
@@ -54,4 +54,4 @@ class MainThread {
   platform::Windowing& windowing_;
 };
 
-}  // namespace orvel::shell
+}  // namespace orvel::ipc
