@@ -28,8 +28,8 @@ struct StartupDeps {
 // fatal stop that does not unwind (a failed context build).
 void run(const StartupDeps& deps);
 
-// The process entry: names the main thread, runs start-up and turns a panic that leaves it into
-// status 101.
+// The process entry: sends panic reports to standard error with the system's thread ids, names the
+// main thread, runs start-up and turns a panic that leaves it into status 101.
 [[nodiscard]] int main_entry(const StartupDeps& deps);
 
 }  // namespace orvel::startup
