@@ -74,6 +74,7 @@ inline constexpr std::string_view kAppAclKey = "__app-acl__";
 // for its caches of converted scopes.
 class AccessAuthority {
  public:
+  static constexpr std::string_view kServiceName = "access authority";
   AccessAuthority(ManifestMap manifests, ResolvedAccess access);
   AccessAuthority(AccessAuthority&& other) noexcept;
   AccessAuthority& operator=(AccessAuthority&&) = delete;

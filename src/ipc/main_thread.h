@@ -19,6 +19,7 @@ inline constexpr std::string_view kReplyNotReceived = "failed to receive message
 // monitors may only be read there. On the main thread itself the question runs at once.
 class MainThread {
  public:
+  static constexpr std::string_view kServiceName = "main thread";
   explicit MainThread(platform::Windowing& windowing) : windowing_(windowing) {}
   MainThread(const MainThread&) = delete;
   MainThread& operator=(const MainThread&) = delete;

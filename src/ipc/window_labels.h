@@ -18,6 +18,7 @@ struct WebviewEntry {
 // them. Callable from any thread; the native objects themselves stay on the main thread.
 class WindowLabels {
  public:
+  static constexpr std::string_view kServiceName = "window labels";
   virtual ~WindowLabels() = default;
 
   [[nodiscard]] virtual std::vector<std::string> windows() const = 0;

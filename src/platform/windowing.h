@@ -172,6 +172,7 @@ class NativeWindow {
 // Main thread only.
 class WindowLookup {
  public:
+  static constexpr std::string_view kServiceName = "window lookup";
   virtual ~WindowLookup() = default;
   [[nodiscard]] virtual NativeWindow* find_window(std::string_view label) = 0;
 };

@@ -72,6 +72,7 @@ struct CallScope {
 // commands on worker threads. A test never sees half of one admission.
 class FsScope {
  public:
+  static constexpr std::string_view kServiceName = "file-system scope";
   FsScope() = default;
   FsScope(const FsScope&) = delete;
   FsScope& operator=(const FsScope&) = delete;
