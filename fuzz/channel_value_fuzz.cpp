@@ -3,11 +3,16 @@
 // one documented text. An id written out reads back as itself, and the argument reader answers
 // what the value reader answers.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "fuzz_support.h"
 #include "ipc/channel_argument.h"
+#include "ipc/channel_data_queue.h"
+#include "ipc/webview_scripts.h"
 #include "support/utf8.h"
 
 namespace {
@@ -27,6 +32,28 @@ std::optional<std::uint32_t> reference_id(std::string_view text) {
     if (value > UINT32_MAX) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+// Takes the channels' scripts (the end notice) and runs none.
+class NoPage final : public orvel::ipc::WebviewScripts {
+ public:
+  orvel::support::Status evaluate(std::string_view, std::string) override {
+    return orvel::support::Unit{};
+  }
+};
+
+// What a command that reads a channel argument is offered.
+const orvel::ipc::Services& channel_services() {
+  static NoPage page;
+  static std::atomic<std::uint32_t> ids{0};
+  static orvel::ipc::ChannelDataQueue queue{ids};
+  static const orvel::ipc::Services services = [] {
+    orvel::ipc::Services out;
+    out.provide<orvel::ipc::WebviewScripts>(&page);
+    out.provide<orvel::ipc::ChannelDataQueue>(&queue);
+    return out;
+  }();
+  return services;
 }
 
 }  // namespace
@@ -49,11 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Through the argument reader, as a command reads it from its JSON arguments.
   if (!orvel::support::is_valid_utf8(text)) return 0;
-  const orvel::ipc::Payload payload = nlohmann::json{{"onEvent", std::string(text)}};
-  const orvel::ipc::Arguments args("listen", payload);
+  orvel::ipc::CommandContext call(
+      "listen", "event", nlohmann::json{{"onEvent", std::string(text)}}, {},
+      std::make_shared<orvel::ipc::Caller>(orvel::ipc::Caller{.webview_label = "main"}),
+      channel_services(), orvel::ipc::Responder());
   try {
-    const std::uint32_t id = orvel::ipc::read_channel_argument(args, "onEvent");
-    check(parsed.ok() && id == parsed.value(), "the argument reader agrees", text);
+    const orvel::ipc::Channel channel = orvel::ipc::read_channel_argument(call, "onEvent");
+    check(parsed.ok() && channel.id() == parsed.value(), "the argument reader agrees", text);
   } catch (const orvel::ipc::CommandFailure& failure) {
     check(!parsed.ok() && failure.message() == parsed.error().message,
           "the argument reader fails as the value reader", failure.message());

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(out.good(), "the scratch file is written");
   }
 
-  auto opened = orvel::sets::fs::OsFile::open(scratch_file(), {.read = true});
+  auto opened = orvel::platform::OsFile::open(scratch_file(), {.read = true});
   check(opened.ok(), "the scratch file opens");
   std::filesystem::remove(scratch_file());  // the open descriptor keeps it readable
   const LineEndings endings = LineEndings::for_encoding(encoding);

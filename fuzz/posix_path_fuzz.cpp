@@ -16,14 +16,15 @@
 #include <fstream>
 
 #include "fuzz_support.h"
-#include "sets/fs/posix_path.h"
+#include "platform/file_paths.h"
+#include "sets/path/page_text.h"
 #include "support/utf8.h"
 #include "support/windows_path.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
-namespace fs = orvel::sets::fs;
+namespace platform = orvel::platform;
 using orvel::fuzz::check;
 
 void check_clean_absolute(const std::string& path, std::string_view what) {
@@ -37,7 +38,7 @@ void check_clean_absolute(const std::string& path, std::string_view what) {
 }
 
 void fuzz_page_path(std::string_view text) {
-  const auto posix = fs::posix_path_from_page(text);
+  const auto posix = platform::native_path_from_page(text);
   if (!posix) {
     const bool has_prefix = orvel::support::winpath::split(text).prefix.has_value();
     check(text.empty() || text.find('\0') != std::string_view::npos || has_prefix,
@@ -48,15 +49,15 @@ void fuzz_page_path(std::string_view text) {
   check(native.find('\\') == std::string::npos && native.find('\0') == std::string::npos &&
             native.find("//") == std::string::npos,
         "a POSIX path has one '/' between names", native);
-  const auto page = fs::page_path_from_posix(*posix);
+  const auto page = orvel::sets::path::page_text_of(*posix);
   if (!page) return;  // a name the page cannot write back (not UTF-8)
-  const auto again = fs::posix_path_from_page(page.value());
+  const auto again = platform::native_path_from_page(page.value());
   check(again.ok() && again->string() == native, "page form and POSIX form round-trip",
         native + " " + page.value());
 }
 
 void fuzz_file_url(std::string_view text) {
-  const auto posix = fs::posix_path_from_file_url(text);
+  const auto posix = platform::native_path_from_file_url(text);
   if (!posix) return;
   const std::string native = posix->string();
   check_clean_absolute(native, "a file URL names a clean absolute path");
@@ -95,7 +96,7 @@ void fuzz_canonical(const std::uint8_t* data, std::size_t size) {
   }
   if (path.empty()) return;
   tree();
-  const auto canonical = fs::canonical_path(path);
+  const auto canonical = platform::canonical_path(path);
   if (!canonical) return;
   check_clean_absolute(canonical->text(), "a canonical path is clean and absolute");
   if (canonical->missing_names() > 0) return;

@@ -74,6 +74,7 @@ inline constexpr std::string_view kAppAclKey = "__app-acl__";
 // for its caches of converted scopes.
 class AccessAuthority {
  public:
+  static constexpr std::string_view kServiceName = "access authority";
   AccessAuthority(ManifestMap manifests, ResolvedAccess access);
   AccessAuthority(AccessAuthority&& other) noexcept;
   AccessAuthority& operator=(AccessAuthority&&) = delete;
@@ -87,16 +88,20 @@ class AccessAuthority {
   [[nodiscard]] bool is_granted(std::string_view command_key, const CallSite& call) const;
   [[nodiscard]] bool app_commands_checked() const { return access_.app_commands_checked; }
 
-  // The global scope of `set_name` in `Entry` form, converted once per entry type and then reused.
-  // `convert` turns one scope value (as JSON) into an Entry or fails with the converter's message;
-  // a failure is "error deserializing scope: {}".
+  // The global scope of `set_name` in `Entry` form, converted once per set and entry type and then
+  // reused. `convert` turns one scope value (as JSON) into an Entry or fails with the converter's
+  // message; a failure is "error deserializing scope: {}".
   template <class Entry>
   [[nodiscard]] support::Result<std::shared_ptr<const TypedScope<Entry>>> global_scope(
       std::string_view set_name,
       const std::function<support::Result<Entry>(const nlohmann::json&)>& convert) const {
     std::lock_guard lock(cache_mutex_);
     const std::type_index type(typeid(Entry));
-    if (const auto cached = global_cache_.find(type); cached != global_cache_.end()) {
+    auto set_cache = global_cache_.find(set_name);
+    if (set_cache == global_cache_.end()) {
+      set_cache = global_cache_.emplace(std::string(set_name), ScopeCache{}).first;
+    }
+    if (const auto cached = set_cache->second.find(type); cached != set_cache->second.end()) {
       return std::any_cast<std::shared_ptr<const TypedScope<Entry>>>(cached->second);
     }
     const GrantedScope* scope = find_global_scope(set_name);
@@ -117,7 +122,7 @@ class AccessAuthority {
       if (auto done = convert_all(scope->deny, typed->deny); !done) return std::move(done).error();
     }
     std::shared_ptr<const TypedScope<Entry>> result = std::move(typed);
-    global_cache_.emplace(type, result);
+    set_cache->second.emplace(type, result);
     return result;
   }
 
@@ -132,8 +137,10 @@ class AccessAuthority {
 
   ManifestMap manifests_;
   ResolvedAccess access_;
+  // Converted scopes of one set, by entry type: two sets may read theirs into the same type.
+  using ScopeCache = std::map<std::type_index, std::any>;
   mutable std::mutex cache_mutex_;
-  mutable std::map<std::type_index, std::any> global_cache_;
+  mutable std::map<std::string, ScopeCache, std::less<>> global_cache_;  // by set name
 };
 
 // The main window's capability in resolved form, for the front end at `frontend_host`: the 111

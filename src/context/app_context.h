@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acl/access_authority.h"
@@ -15,6 +16,7 @@ namespace orvel::context {
 // Everything the window shell is told about this application. Built once at start-up, moved into
 // the shell, never changed afterwards.
 struct AppContext {
+  static constexpr std::string_view kServiceName = "application context";
   Configuration configuration;
   PackageDescription package;
   std::optional<Bytes> app_icon;  // an encoded icon for other platforms; none here

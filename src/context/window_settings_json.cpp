@@ -89,22 +89,8 @@ support::Error invalid_length(std::size_t length, std::string_view expected) {
   return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
-// What was expected, as the JSON deserialiser lists names: "`a`", "`a` or `b`", and from three
-// names on "one of `a`, `b`, `c`".
-std::string one_of(std::span<const std::string_view> names) {
-  const auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
-  if (names.size() == 1) return quoted(names[0]);
-  if (names.size() == 2) return quoted(names[0]) + " or " + quoted(names[1]);
-  std::string text = "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += quoted(names[i]);
-  }
-  return text;
-}
-
 support::Error unknown_field(std::string_view key, std::span<const std::string_view> names) {
-  return fail("unknown field `" + std::string(key) + "`, expected " + one_of(names));
+  return fail("unknown field `" + std::string(key) + "`, expected " + ipc::expected_names(names));
 }
 
 // ---- the settings keys
@@ -190,7 +176,7 @@ Result<E> read_variant(const json& value, const std::array<std::string_view, N>&
     if (content != nullptr && !content->is_null()) return invalid_type(*content, "unit");
     return static_cast<E>(i);
   }
-  return fail("unknown variant `" + *name + "`, expected " + one_of(names));
+  return fail(ipc::unknown_variant(*name, names));
 }
 
 Result<BackgroundThrottling> read_as(const json& value, Tag<BackgroundThrottling>) {

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "ipc/arguments.h"
-#include "sets/dialog/json_shapes.h"
 #include "support/enum_table.h"
 
 namespace orvel::events {
@@ -61,8 +60,7 @@ support::Result<EventTarget> EventTarget::from_argument(const nlohmann::json& va
     target.label = std::move(text).value();
     return target;
   }
-  return support::make_error("unknown variant `" + name + "`, expected " +
-                             sets::dialog::expected_names(kKindNames));
+  return support::make_error(ipc::unknown_variant(name, kKindNames));
 }
 
 std::string EventTarget::to_json() const {

@@ -34,6 +34,7 @@ class WebviewDirectory {
 // listeners, and emits that reach both. Callable from any thread.
 class Events {
  public:
+  static constexpr std::string_view kServiceName = "events";
   Events(ipc::WebviewScripts& scripts, const WebviewDirectory& webviews)
       : scripts_(scripts), webviews_(webviews) {}
 

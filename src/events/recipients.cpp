@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "support/enum_table.h"
+
 namespace orvel::events {
 namespace {
 
@@ -32,13 +34,8 @@ constexpr std::array<MatchRow, 8> kMatches{{
     {Audience::webview_event, bit(webview) | bit(webview_window), true},
 }};
 
-constexpr bool rows_in_audience_order() {
-  for (std::size_t i = 0; i < kMatches.size(); ++i) {
-    if (static_cast<std::size_t>(kMatches[i].audience) != i) return false;
-  }
-  return true;
-}
-static_assert(rows_in_audience_order());
+static_assert(support::rows_in_enum_order(kMatches,
+                                          [](const MatchRow& row) { return row.audience; }));
 // Only an "AnyLabel" emit reaches listeners of other labelled kinds than its own; the shell's own
 // window events never reach "AnyLabel" listeners.
 static_assert((kMatches[static_cast<int>(Audience::window_event)].kinds & bit(any_label)) == 0);

@@ -41,6 +41,23 @@ std::string unexpected_description(const nlohmann::json& value) {
   }
 }
 
+std::string expected_names(std::span<const std::string_view> names) {
+  const auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
+  if (names.empty()) return "there are no variants";
+  if (names.size() == 1) return quoted(names[0]);
+  if (names.size() == 2) return quoted(names[0]) + " or " + quoted(names[1]);
+  std::string out = "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quoted(names[i]);
+  }
+  return out;
+}
+
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  return "unknown variant `" + std::string(name) + "`, expected " + expected_names(names);
+}
+
 std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
   return "invalid type: " + unexpected_description(value) + ", expected " + std::string(expected);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ class CommandFailure : public std::exception {
 // "invalid type: integer `5`, expected a string".
 [[nodiscard]] std::string invalid_type(const nlohmann::json& value, std::string_view expected);
 [[nodiscard]] std::string unexpected_description(const nlohmann::json& value);
+
+// What was expected, as the JSON reader lists names: "`a`", "`a` or `b`", and from three names on
+// "one of `a`, `b`, `c`"; "there are no variants" for none.
+[[nodiscard]] std::string expected_names(std::span<const std::string_view> names);
+// "unknown variant `{name}`, expected ..." with the names as above.
+[[nodiscard]] std::string unknown_variant(std::string_view name,
+                                          std::span<const std::string_view> names);
 
 // Conversion of an argument's JSON value into its type. Specialise ArgumentType<T> (or give T a
 // static `from_argument(const nlohmann::json&) -> support::Result<T>`) for command-specific types.

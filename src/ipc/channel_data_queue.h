@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "ipc/channel_message.h"
@@ -19,6 +20,7 @@ namespace orvel::ipc {
 // take; the lock is held for one insertion or one removal only.
 class ChannelDataQueue {
  public:
+  static constexpr std::string_view kServiceName = "channel-data queue";
   explicit ChannelDataQueue(std::atomic<std::uint32_t>& ids = process_data_ids()) : ids_(ids) {}
   ChannelDataQueue(const ChannelDataQueue&) = delete;
   ChannelDataQueue& operator=(const ChannelDataQueue&) = delete;

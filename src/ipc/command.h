@@ -1,12 +1,14 @@
 #pragma once
 
 #include <any>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -27,24 +29,36 @@ struct Caller {
 
 class CommandContext;
 
+// A type that the application offers commands. It names itself in words
+// (`static constexpr std::string_view kServiceName`), so that a command whose service is missing
+// fails with a readable text.
+template <class T>
+concept Service = requires {
+  { std::remove_const_t<T>::kServiceName } -> std::convertible_to<std::string_view>;
+};
+
 // Whatever the application offers every command: the application's resource table and anything a
 // set's commands need at call time (the context, the access authority's scopes, platform seams).
 // Services are looked up by type so that the ipc layer knows none of them.
 class Services {
  public:
-  template <class T>
+  template <Service T>
   void provide(T* service) {
     services_[std::type_index(typeid(T))] = service;
   }
-  template <class T>
+  template <Service T>
   [[nodiscard]] T* find() const {
     const auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : std::any_cast<T*>(it->second);
   }
-  template <class T>
+  // The service, or a failure of the command: "service not available: file-system scope".
+  template <Service T>
   [[nodiscard]] T& get() const {
     T* service = find<T>();
-    if (!service) throw CommandFailure(std::string("service not available: ") + typeid(T).name());
+    if (!service) {
+      throw CommandFailure("service not available: " +
+                           std::string(std::remove_const_t<T>::kServiceName));
+    }
     return *service;
   }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "ipc/arguments.h"
 
@@ -27,6 +28,7 @@ enum class ResourceKind {
 // ids of objects it was not given.
 class ResourceTable {
  public:
+  static constexpr std::string_view kServiceName = "resource table";
   // Enters `object`; the id is unique within this table while the entry lives.
   [[nodiscard]] std::uint32_t add(std::shared_ptr<void> object, ResourceKind kind);
 

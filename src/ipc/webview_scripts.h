@@ -15,6 +15,7 @@ inline constexpr std::string_view kScriptNotSent = "failed to send message to th
 // and its outcome is ignored.
 class WebviewScripts {
  public:
+  static constexpr std::string_view kServiceName = "web-view scripts";
   virtual ~WebviewScripts() = default;
   // On the main thread with nothing of that web view still waiting, the script runs at once;
   // otherwise it waits its turn on the event loop. Fails with `kScriptNotSent` only when the event

@@ -22,6 +22,7 @@ namespace orvel::menu {
 // says otherwise.
 class Menus {
  public:
+  static constexpr std::string_view kServiceName = "menus";
   struct Platform {
     platform::MenuToolkit* toolkit = nullptr;  // none: menus are kept but never shown
     platform::Windowing* loop = nullptr;       // quitting, and work for the main thread

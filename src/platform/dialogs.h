@@ -68,6 +68,7 @@ using FilesDone = std::function<void(std::vector<std::filesystem::path>)>;
 
 class Dialogs {
  public:
+  static constexpr std::string_view kServiceName = "dialogs";
   virtual ~Dialogs() = default;
 
   // Shows a message box, modal to `owner` when there is one.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/result.h"
 
@@ -36,6 +37,7 @@ enum class Folder {
 // is asked afresh, so a changed environment or settings file counts at once. Nothing is created.
 class KnownFolders {
  public:
+  static constexpr std::string_view kServiceName = "known folders";
   virtual ~KnownFolders() = default;
 
   // The folder, as an absolute path in the system's own form. None when this platform has no such

@@ -13,6 +13,7 @@ namespace orvel::platform {
 
 class Launcher {
  public:
+  static constexpr std::string_view kServiceName = "launcher";
   virtual ~Launcher() = default;
 
   // Opens `address` (a URL such as "https://..." or "mailto:...") with the system's default

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/windowing.h"
@@ -49,6 +50,7 @@ struct WindowStates {
 
 class WindowQueries {
  public:
+  static constexpr std::string_view kServiceName = "window queries";
   virtual ~WindowQueries() = default;
 
   // Physical pixels per logical pixel of the window.

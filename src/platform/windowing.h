@@ -172,6 +172,7 @@ class NativeWindow {
 // Main thread only.
 class WindowLookup {
  public:
+  static constexpr std::string_view kServiceName = "window lookup";
   virtual ~WindowLookup() = default;
   [[nodiscard]] virtual NativeWindow* find_window(std::string_view label) = 0;
 };
@@ -236,6 +237,9 @@ class Windowing {
   // Returns false, and drops the task, once the loop has been asked to end or has ended. Tasks
   // still waiting when the loop ends are destroyed without running.
   virtual bool post(std::function<void()> task) = 0;
+  // True on the main thread: the one that made the layer and runs the loop. Callable from any
+  // thread.
+  [[nodiscard]] virtual bool is_current() const = 0;
 
   [[nodiscard]] virtual support::Result<std::unique_ptr<NativeWindow>> create_window(
       const WindowSpec& window, const WebViewSpec& webview, WindowEvents& events) = 0;

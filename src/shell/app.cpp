@@ -64,8 +64,8 @@ support::Url parse_local_origin(const platform::Windowing& windowing, std::strin
 
 // The core sets that the window shell always offers, in their set-up order. Sets whose commands
 // this application does not answer yet still bring their page scripts.
-std::vector<ServiceSet> core_sets() {
-  std::vector<ServiceSet> sets;
+std::vector<ipc::ServiceSet> core_sets() {
+  std::vector<ipc::ServiceSet> sets;
   sets.push_back(sets::path::path_set());
   sets.push_back(sets::event::event_set());
   sets.push_back(sets::window::window_set());
@@ -145,8 +145,8 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<menu::Menus>(&menus_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
-  services_.provide<WindowDirectory>(&directory_);
-  services_.provide<MainThread>(&main_thread_);
+  services_.provide<ipc::WindowLabels>(&directory_);
+  services_.provide<ipc::MainThread>(&main_thread_);
   if (platform_.window_queries)
     services_.provide<platform::WindowQueries>(platform_.window_queries);
 

@@ -11,6 +11,7 @@
 #include "events/events.h"
 #include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
+#include "ipc/main_thread.h"
 #include "menu/menus.h"
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
@@ -21,7 +22,6 @@
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
-#include "shell/main_thread.h"
 #include "shell/webview_script_queue.h"
 #include "shell/window_directory.h"
 #include "support/thread_pool.h"
@@ -103,7 +103,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
                                 platform::SchemeResponder responder) const;
 
   std::string invoke_key_;
-  std::vector<ServiceSet> service_sets_;
+  std::vector<ipc::ServiceSet> service_sets_;
   SetupHook setup_hook_;
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
@@ -124,7 +124,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<bridge::AcceptancePath> acceptance_;
   std::map<std::string, std::unique_ptr<platform::NativeWindow>, std::less<>> windows_;
   std::map<std::string, Webview, std::less<>> webviews_;  // main thread only
-  MainThread main_thread_;
+  ipc::MainThread main_thread_;
 };
 
 // Ends the process with the given status; the product's never returns.

@@ -10,8 +10,8 @@ AppBuilder::AppBuilder()
     : invoke_key_(generate_invoke_key()),
       setup_hook_([](App&) { return support::Status(support::Unit{}); }) {}
 
-void AppBuilder::add_service_set(ServiceSet set) {
-  std::erase_if(service_sets_, [&](const ServiceSet& s) { return s.name == set.name; });
+void AppBuilder::add_service_set(ipc::ServiceSet set) {
+  std::erase_if(service_sets_, [&](const ipc::ServiceSet& s) { return s.name == set.name; });
   service_sets_.push_back(std::move(set));
 }
 

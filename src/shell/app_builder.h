@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 #include "support/result.h"
 
 namespace orvel::shell {
@@ -22,19 +22,21 @@ class AppBuilder {
   AppBuilder();
 
   // Replaces any earlier set of the same name, then appends.
-  void add_service_set(ServiceSet set);
+  void add_service_set(ipc::ServiceSet set);
   void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
 
-  [[nodiscard]] const std::vector<ServiceSet>& service_sets() const { return service_sets_; }
+  [[nodiscard]] const std::vector<ipc::ServiceSet>& service_sets() const { return service_sets_; }
   [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
 
   // Taken by the run loop.
   [[nodiscard]] SetupHook take_setup_hook();
-  [[nodiscard]] std::vector<ServiceSet> take_service_sets() { return std::move(service_sets_); }
+  [[nodiscard]] std::vector<ipc::ServiceSet> take_service_sets() {
+    return std::move(service_sets_);
+  }
 
  private:
   std::string invoke_key_;
-  std::vector<ServiceSet> service_sets_;
+  std::vector<ipc::ServiceSet> service_sets_;
   SetupHook setup_hook_;
 };
 

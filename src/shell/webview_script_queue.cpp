@@ -5,7 +5,7 @@ namespace orvel::shell {
 support::Status WebviewScriptQueue::evaluate(std::string_view webview_label, std::string script) {
   {
     std::unique_lock lock(mutex_);
-    if (!(std::this_thread::get_id() == main_thread_ && waiting_.empty())) {
+    if (!(windowing_.is_current() && waiting_.empty())) {
       waiting_.emplace_back(std::string(webview_label), std::move(script));
       // One posted task per waiting script: the loop runs them in the order they were posted,
       // and each takes the oldest script. Posting under the lock keeps the two orders the same.

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "ipc/webview_scripts.h"
@@ -22,9 +21,8 @@ class WebviewScriptQueue final : public ipc::WebviewScripts {
   // the main thread when a script's turn comes.
   using FindWindow = std::function<platform::NativeWindow*(std::string_view label)>;
 
-  // Must be made on the main thread.
   WebviewScriptQueue(platform::Windowing& windowing, FindWindow find)
-      : windowing_(windowing), find_(std::move(find)), main_thread_(std::this_thread::get_id()) {}
+      : windowing_(windowing), find_(std::move(find)) {}
   WebviewScriptQueue(const WebviewScriptQueue&) = delete;
   WebviewScriptQueue& operator=(const WebviewScriptQueue&) = delete;
 
@@ -37,7 +35,6 @@ class WebviewScriptQueue final : public ipc::WebviewScripts {
 
   platform::Windowing& windowing_;
   FindWindow find_;
-  std::thread::id main_thread_;
   std::mutex mutex_;
   std::deque<std::pair<std::string, std::string>> waiting_;  // (web-view label, script)
 };

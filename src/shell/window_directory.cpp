@@ -14,7 +14,8 @@ void WindowDirectory::add(std::string window_label, std::string webview_label) {
 void WindowDirectory::remove_window(std::string_view window_label) {
   std::lock_guard lock(mutex_);
   std::erase(windows_, window_label);
-  std::erase_if(webviews_, [&](const WebviewEntry& e) { return e.window_label == window_label; });
+  std::erase_if(webviews_,
+                [&](const ipc::WebviewEntry& e) { return e.window_label == window_label; });
 }
 
 std::vector<std::string> WindowDirectory::windows() const {
@@ -22,7 +23,7 @@ std::vector<std::string> WindowDirectory::windows() const {
   return windows_;
 }
 
-std::vector<WebviewEntry> WindowDirectory::webviews() const {
+std::vector<ipc::WebviewEntry> WindowDirectory::webviews() const {
   std::lock_guard lock(mutex_);
   return webviews_;
 }
@@ -34,7 +35,7 @@ bool WindowDirectory::has_window(std::string_view label) const {
 
 std::optional<std::string> WindowDirectory::window_of_webview(std::string_view label) const {
   std::lock_guard lock(mutex_);
-  const auto it = std::ranges::find(webviews_, label, &WebviewEntry::label);
+  const auto it = std::ranges::find(webviews_, label, &ipc::WebviewEntry::label);
   if (it == webviews_.end()) return std::nullopt;
   return it->window_label;
 }

@@ -9,29 +9,23 @@
 #include <vector>
 
 #include "events/events.h"
+#include "ipc/window_labels.h"
 
 namespace orvel::shell {
 
-// A web view by its label and its window's.
-struct WebviewEntry {
-  std::string window_label;
-  std::string label;
-  friend bool operator==(const WebviewEntry&, const WebviewEntry&) = default;
-};
-
 // The labels of the windows and web views the shell created, in creation order, readable from any
-// thread. The native objects themselves stay on the main thread. Emits visit the web views here.
-class WindowDirectory final : public events::WebviewDirectory {
+// thread: the commands read them here, and emits visit the web views here. The native objects
+// themselves stay on the main thread.
+class WindowDirectory final : public events::WebviewDirectory, public ipc::WindowLabels {
  public:
   void add(std::string window_label, std::string webview_label);
   // Forgets the window and every web view in it.
   void remove_window(std::string_view window_label);
 
-  [[nodiscard]] std::vector<std::string> windows() const;
-  [[nodiscard]] std::vector<WebviewEntry> webviews() const;
-  [[nodiscard]] bool has_window(std::string_view label) const;
-  // The window that holds the web view `label`; none when there is no such web view.
-  [[nodiscard]] std::optional<std::string> window_of_webview(std::string_view label) const;
+  [[nodiscard]] std::vector<std::string> windows() const override;
+  [[nodiscard]] std::vector<ipc::WebviewEntry> webviews() const override;
+  [[nodiscard]] bool has_window(std::string_view label) const override;
+  [[nodiscard]] std::optional<std::string> window_of_webview(std::string_view label) const override;
 
   void with_webviews(
       const std::function<void(std::span<const std::string_view>)>& visit) const override;
@@ -39,7 +33,7 @@ class WindowDirectory final : public events::WebviewDirectory {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> windows_;
-  std::vector<WebviewEntry> webviews_;
+  std::vector<ipc::WebviewEntry> webviews_;
 };
 
 }  // namespace orvel::shell

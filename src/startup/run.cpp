@@ -18,6 +18,11 @@ constexpr support::PanicSite kRunLoopSite{"src\\lib", 99, 10};
 constexpr std::string_view kContextFailedLine =
     "the generated Wevra `Context` panicked during creation\n";
 
+// Panic reports go to the process's standard error with the system's thread ids.
+void write_panic_report(std::string_view report) {
+  (void)platform::write_stderr(report);
+}
+
 }  // namespace
 
 shell::AppBuilder startup_builder() {
@@ -55,6 +60,8 @@ void run(const StartupDeps& deps) {
 }
 
 int main_entry(const StartupDeps& deps) {
+  support::set_panic_output(
+      {.thread_id = &platform::current_thread_id, .write = &write_panic_report});
   support::set_current_thread_name("main");
   platform::prepare_process();
   try {

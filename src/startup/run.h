@@ -16,7 +16,7 @@ struct StartupDeps {
   platform::WindowingFactory make_windowing;
   shell::PlatformServices platform;
   // Registered after the product's sets; only the end-to-end test build gives any.
-  std::vector<shell::ServiceSet> extra_sets;
+  std::vector<ipc::ServiceSet> extra_sets;
 };
 
 // The application builder as start-up fills it: the dialog, file-system, shell and opener sets in
@@ -28,8 +28,8 @@ struct StartupDeps {
 // fatal stop that does not unwind (a failed context build).
 void run(const StartupDeps& deps);
 
-// The process entry: names the main thread, runs start-up and turns a panic that leaves it into
-// status 101.
+// The process entry: sends panic reports to standard error with the system's thread ids, names the
+// main thread, runs start-up and turns a panic that leaves it into status 101.
 [[nodiscard]] int main_entry(const StartupDeps& deps);
 
 }  // namespace orvel::startup

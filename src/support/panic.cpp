@@ -1,11 +1,32 @@
 #include "support/panic.h"
 
-#include "platform/process.h"
+#include <atomic>
+#include <cstdio>
 
 namespace orvel::support {
 namespace {
+
 thread_local std::string t_thread_name;
+
+std::uint64_t no_thread_id() {
+  return 0;
+}
+
+void write_to_c_stderr(std::string_view report) {
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Set once at start-up; atomic, so that a thread that panics early reads a whole pointer.
+std::atomic<std::uint64_t (*)()> g_thread_id{&no_thread_id};
+std::atomic<void (*)(std::string_view)> g_write{&write_to_c_stderr};
+
 }  // namespace
+
+void set_panic_output(PanicOutput output) {
+  g_thread_id.store(output.thread_id ? output.thread_id : &no_thread_id);
+  g_write.store(output.write ? output.write : &write_to_c_stderr);
+}
 
 void set_current_thread_name(std::string name) {
   t_thread_name = std::move(name);
@@ -37,9 +58,9 @@ std::string format_panic_report(std::string_view thread_name, unsigned long long
 
 void panic(std::string_view message, PanicSite site) {
   const std::string report =
-      format_panic_report(current_thread_name(), platform::current_thread_id(), site, message);
+      format_panic_report(current_thread_name(), g_thread_id.load()(), site, message);
   // A report that cannot be written changes nothing about the stop itself.
-  (void)platform::write_stderr(report);
+  g_write.load()(report);
   throw Panic{};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <source_location>
 #include <string>
@@ -25,6 +26,15 @@ class Panic final : public std::exception {
  public:
   [[nodiscard]] const char* what() const noexcept override { return "panic"; }
 };
+
+// Where reports go, and the system's number of the calling thread that they show. Start-up
+// installs the operating system's (standard error, the system's thread id) before anything can
+// panic; until then a report goes to the C library's standard error with thread id 0.
+struct PanicOutput {
+  std::uint64_t (*thread_id)() = nullptr;
+  void (*write)(std::string_view report) = nullptr;  // must not fail: a report is best effort
+};
+void set_panic_output(PanicOutput output);
 
 // The name that reports give the calling thread ("<unnamed>" until set).
 void set_current_thread_name(std::string name);

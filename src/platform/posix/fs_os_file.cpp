@@ -1,4 +1,4 @@
-// The POSIX side of sets/fs/os_file.h. A Windows build brings its own implementation of that
+// The POSIX side of platform/os_file.h. A Windows build brings its own implementation of that
 // header under platform/win32.
 #ifndef _WIN32
 
@@ -13,11 +13,11 @@
 #include <memory>
 #include <utility>
 
-#include "sets/fs/os_file.h"
+#include "platform/os_file.h"
 #include "support/read_all.h"
 #include "support/utf8.h"
 
-namespace orvel::sets::fs {
+namespace orvel::platform {
 namespace {
 
 support::Error os_error(int error_number) {
@@ -53,23 +53,15 @@ std::string os_error_text(int error_number) {
   return message + " (os error " + std::to_string(error_number) + ")";
 }
 
-support::Status check_open_rules(const OpenMode& mode) {
-  const bool writes = mode.write || mode.append;
-  if (!mode.read && !writes) return os_error(EINVAL);
-  if (!writes && (mode.truncate || mode.create || mode.create_new)) return os_error(EINVAL);
-  if (mode.append && mode.truncate && !mode.create_new) return os_error(EINVAL);
-  return support::Unit{};
-}
-
 support::Result<OsFile> OsFile::open(const std::filesystem::path& path, const OpenMode& mode) {
-  if (auto allowed = check_open_rules(mode); !allowed) return std::move(allowed).error();
+  if (!follows_open_rules(mode)) return os_error(EINVAL);
   const int flags = access_flags(mode) | creation_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int descriptor = -1;
   do {
     descriptor = ::open(path.c_str(), flags, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return last_os_error();
-  OsFile file(descriptor);
+  OsFile file(Handle{descriptor});
   // O_NONBLOCK only kept the opening itself from waiting (for a FIFO's other end, say).
   if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     return last_os_error();
@@ -77,12 +69,12 @@ support::Result<OsFile> OsFile::open(const std::filesystem::path& path, const Op
   return file;
 }
 
-OsFile::OsFile(OsFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
     close();
-    descriptor_ = std::exchange(other.descriptor_, -1);
+    handle_ = std::exchange(other.handle_, kClosed);
   }
   return *this;
 }
@@ -93,13 +85,13 @@ OsFile::~OsFile() {
 
 void OsFile::close() noexcept {
   // Not retried on EINTR: Linux releases the descriptor whatever close answers.
-  if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+  if (is_open()) ::close(static_cast<int>(std::exchange(handle_, kClosed)));
 }
 
 support::Result<std::size_t> OsFile::read_some(std::span<std::uint8_t> buffer) {
   if (!is_open()) return os_error(EBADF);
   for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
+    const ssize_t count = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return last_os_error();
   }
@@ -110,8 +102,9 @@ support::Result<std::vector<std::uint8_t>> OsFile::read_to_end() {
   // system allows; anything else, or a file that grows meanwhile, in pieces that double.
   std::size_t expected = 0;
   struct stat status {};
-  if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
-    const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  const int descriptor = static_cast<int>(handle_);
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
     if (position >= 0 && position < status.st_size)
       expected = static_cast<std::size_t>(status.st_size - position);
   }
@@ -122,7 +115,7 @@ support::Result<std::vector<std::uint8_t>> OsFile::read_to_end() {
 support::Result<std::size_t> OsFile::write_some(std::span<const std::uint8_t> bytes) {
   if (!is_open()) return os_error(EBADF);
   for (;;) {
-    const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
+    const ssize_t count = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return last_os_error();
   }
@@ -187,6 +180,6 @@ support::Result<std::vector<DirectoryEntry>> list_directory(const std::filesyste
   return entries;
 }
 
-}  // namespace orvel::sets::fs
+}  // namespace orvel::platform
 
 #endif  // _WIN32

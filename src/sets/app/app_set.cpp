@@ -34,8 +34,8 @@ std::optional<std::string_view> bundle_type(std::string_view marker) {
   return std::nullopt;
 }
 
-shell::ServiceSet app_set() {
-  shell::ServiceSet set{.name = "app", .commands = {}};
+ipc::ServiceSet app_set() {
+  ipc::ServiceSet set{.name = "app", .commands = {}};
   set.commands["version"] = answering([](ipc::CommandContext& c) {
     return std::optional(ipc::answer_json(app_context(c).package.version.to_string()));
   });

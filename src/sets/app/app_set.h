@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::app {
 
@@ -17,6 +17,6 @@ inline constexpr std::string_view kShellVersion = "2.11.5";
 [[nodiscard]] std::optional<std::string_view> bundle_type(std::string_view marker);
 
 // Facts about the application: version, name, identifier, bundle type.
-[[nodiscard]] shell::ServiceSet app_set();
+[[nodiscard]] ipc::ServiceSet app_set();
 
 }  // namespace orvel::sets::app

@@ -19,8 +19,8 @@ std::optional<ipc::CommandAnswer> fetch(ipc::CommandContext& context) {
   return ipc::BytesAnswer{std::move(std::get<ipc::Bytes>(*message))};
 }
 
-shell::ServiceSet channel_set() {
-  shell::ServiceSet set{.name = std::string(kChannelSetName), .commands = {}};
+ipc::ServiceSet channel_set() {
+  ipc::ServiceSet set{.name = std::string(kChannelSetName), .commands = {}};
   set.commands["fetch"] = {ipc::Execution::sync, &fetch};
   return set;
 }

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "ipc/command.h"
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::channel {
 
@@ -17,6 +17,6 @@ inline constexpr std::string_view kChannelSetName = "__WEVRA_CHANNEL__";
 
 // The window shell's own set "__WEVRA_CHANNEL__" with its one command "fetch", which the access
 // check lets through whatever is granted.
-[[nodiscard]] shell::ServiceSet channel_set();
+[[nodiscard]] ipc::ServiceSet channel_set();
 
 }  // namespace orvel::sets::channel

@@ -94,11 +94,11 @@ Answer save(ipc::CommandContext& call) {
 
 }  // namespace
 
-shell::ServiceSet dialog_set() {
+ipc::ServiceSet dialog_set() {
   // The page's alert and confirm go to the native message dialogs.
-  shell::ServiceSet set{.name = "dialog",
-                        .commands = {},
-                        .page_script = std::string(embedded::service_sets_dialog_js)};
+  ipc::ServiceSet set{.name = "dialog",
+                      .commands = {},
+                      .page_script = std::string(embedded::service_sets_dialog_js)};
   // On the main thread: the handler reads its arguments, opens the dialog and returns; the
   // dialog's completion answers. No worker of the pool waits for a user.
   set.commands["message"] = {ipc::Execution::sync, &message};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::dialog {
 
@@ -13,6 +13,6 @@ namespace orvel::sets::dialog {
 // Services: platform::Dialogs (required), const context::AppContext (the default title),
 // platform::WindowLookup (the owner window), fs::FsScope (optional: without it nothing is
 // admitted).
-[[nodiscard]] shell::ServiceSet dialog_set();
+[[nodiscard]] ipc::ServiceSet dialog_set();
 
 }  // namespace orvel::sets::dialog

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "ipc/arguments.h"
+#include "platform/file_paths.h"
 #include "sets/dialog/json_shapes.h"
-#include "sets/fs/posix_path.h"
 #include "sets/path/page_text.h"
 #include "support/windows_path.h"
 
@@ -78,9 +78,9 @@ bool is_folder(const std::filesystem::path& path) {
 // Page path text as a folder this system can open a dialog in.
 std::optional<std::filesystem::path> local_folder(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  auto posix = fs::posix_path_from_page(text);
-  if (!posix || !posix->is_absolute()) return std::nullopt;
-  return std::move(posix).value();
+  auto native = platform::native_path_from_page(text);
+  if (!native || !native->is_absolute()) return std::nullopt;
+  return std::move(native).value();
 }
 
 bool is_file_mode(platform::PickMode mode) {

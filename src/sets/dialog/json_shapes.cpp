@@ -4,19 +4,6 @@
 
 namespace orvel::sets::dialog {
 
-std::string expected_names(std::span<const std::string_view> names) {
-  const auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
-  if (names.empty()) return "there are no variants";
-  if (names.size() == 1) return quoted(names[0]);
-  if (names.size() == 2) return quoted(names[0]) + " or " + quoted(names[1]);
-  std::string out = "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += quoted(names[i]);
-  }
-  return out;
-}
-
 support::Result<Variant> read_variant(const nlohmann::json& value,
                                       std::span<const std::string_view> names) {
   const nlohmann::json* content = nullptr;
@@ -35,7 +22,7 @@ support::Result<Variant> read_variant(const nlohmann::json& value,
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == name) return Variant{.index = i, .content = content};
   }
-  return support::make_error("unknown variant `" + name + "`, expected " + expected_names(names));
+  return support::make_error(ipc::unknown_variant(name, names));
 }
 
 support::Status expect_no_content(const Variant& variant) {

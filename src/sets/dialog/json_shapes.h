@@ -14,9 +14,6 @@
 // that a page sees the same words for every argument of every set.
 namespace orvel::sets::dialog {
 
-// "`a`", "`a` or `b`", "one of `a`, `b`, `c`": how the reader lists what it expected.
-[[nodiscard]] std::string expected_names(std::span<const std::string_view> names);
-
 // One variant of a choice as the reader takes it: its name alone as a string ("OkCancel"), or an
 // object whose single key is the name and whose value is the variant's content
 // ({"OkCustom": "Got it"}).

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/dialogs.h"
+#include "support/enum_table.h"
 #include "support/result.h"
 
 // The message box: its "kind" and "buttons" arguments, the buttons they give, and the answer for
@@ -75,11 +76,12 @@ inline constexpr std::array<LayoutRow, 7> kLayouts = {{
 }};
 // clang-format on
 
+static_assert(support::rows_in_enum_order(kLayouts,
+                                          [](const LayoutRow& row) { return row.layout; }));
+
 namespace detail {
 constexpr bool layouts_are_consistent() {
-  for (std::size_t i = 0; i < kLayouts.size(); ++i) {
-    const LayoutRow& row = kLayouts[i];
-    if (static_cast<std::size_t>(row.layout) != i) return false;
+  for (const LayoutRow& row : kLayouts) {
     if ((row.form == LayoutForm::name) != (row.labels == 0)) return false;
     if (row.form == LayoutForm::one_label && row.labels != 1) return false;
     if (row.dismissed_label >= static_cast<int>(row.labels)) return false;

@@ -54,8 +54,8 @@ std::optional<ipc::CommandAnswer> emit_to(ipc::CommandContext& call) {
 
 }  // namespace
 
-shell::ServiceSet event_set() {
-  shell::ServiceSet set{.name = "event"};
+ipc::ServiceSet event_set() {
+  ipc::ServiceSet set{.name = "event"};
   set.commands["listen"] = {ipc::Execution::async, &listen};
   set.commands["unlisten"] = {ipc::Execution::async, &unlisten};
   set.commands["emit"] = {ipc::Execution::async, &emit};

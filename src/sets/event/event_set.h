@@ -1,11 +1,11 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::event {
 
 // The core set "event": listen, unlisten, emit and emit_to, all asynchronous, over the shell's
 // `events::Events` service; with the page script that lets the page release a listener's handler.
-[[nodiscard]] shell::ServiceSet event_set();
+[[nodiscard]] ipc::ServiceSet event_set();
 
 }  // namespace orvel::sets::event

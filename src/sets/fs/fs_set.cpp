@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/os_file.h"
 #include "sets/fs/byte_values.h"
 #include "sets/fs/call_path.h"
 #include "sets/fs/options.h"
-#include "sets/fs/os_file.h"
 #include "sets/fs/resources.h"
 #include "support/url.h"
 #include "support/utf8.h"
@@ -21,6 +21,9 @@
 namespace orvel::sets::fs {
 namespace {
 
+using platform::DirectoryEntry;
+using platform::OpenMode;
+using platform::OsFile;
 using Answer = std::optional<ipc::CommandAnswer>;
 
 [[noreturn]] void fail(std::string message) {
@@ -74,12 +77,12 @@ OsFile open_or_fail(const ScopedPath& path, const OpenMode& mode) {
 
 Answer exists(ipc::CommandContext& call) {
   const auto request = begin_path_call<BaseOptions>(call);
-  return ipc::answer_json(metadata_readable(request.path.real));
+  return ipc::answer_json(platform::metadata_readable(request.path.real));
 }
 
 Answer mkdir(ipc::CommandContext& call) {
   const auto request = begin_path_call<DirectoryOptions>(call);
-  if (auto made = make_directory(request.path.real, request.options.recursive); !made) {
+  if (auto made = platform::make_directory(request.path.real, request.options.recursive); !made) {
     fail_at("failed to create directory", request.path, made.error());
   }
   return ipc::answer_json(nullptr);
@@ -95,7 +98,7 @@ Answer open(ipc::CommandContext& call) {
 
 Answer read_dir(ipc::CommandContext& call) {
   const auto request = begin_path_call<BaseOptions>(call);
-  auto entries = list_directory(request.path.real);
+  auto entries = platform::list_directory(request.path.real);
   if (!entries) fail_at("failed to read directory", request.path, entries.error());
   // The keys in the order the page expects them.
   nlohmann::ordered_json listing = nlohmann::ordered_json::array();
@@ -189,8 +192,8 @@ ipc::Command async(ipc::CommandHandler handler) {
 
 }  // namespace
 
-shell::ServiceSet fs_set() {
-  shell::ServiceSet set{.name = "fs"};
+ipc::ServiceSet fs_set() {
+  ipc::ServiceSet set{.name = "fs"};
   auto& commands = set.commands;
   commands["exists"] = sync(exists);
   commands["mkdir"] = sync(mkdir);

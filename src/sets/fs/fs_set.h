@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::fs {
 
@@ -22,6 +22,6 @@ namespace orvel::sets::fs {
 // user picks or drops something. The commands look up `FsScope`, `const path::BaseDirectories`
 // and `const acl::AccessAuthority` among the services, and keep open files and line readers in
 // the calling web view's resource table.
-[[nodiscard]] shell::ServiceSet fs_set();
+[[nodiscard]] ipc::ServiceSet fs_set();
 
 }  // namespace orvel::sets::fs

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sets/fs/os_file.h"
+#include "platform/os_file.h"
 #include "support/result.h"
 
 namespace orvel::sets::fs {
@@ -27,7 +27,7 @@ struct LineEndings {
 // data. Not locked: its owner takes turns.
 class LineReader {
  public:
-  LineReader(OsFile file, LineEndings endings)
+  LineReader(platform::OsFile file, LineEndings endings)
       : file_(std::move(file)), endings_(std::move(endings)) {}
 
   // The next line without its line-feed sequence and the carriage-return sequence right before
@@ -41,7 +41,7 @@ class LineReader {
  private:
   [[nodiscard]] bool line_complete() const;
 
-  OsFile file_;
+  platform::OsFile file_;
   LineEndings endings_;
   std::array<std::uint8_t, kBufferSize> buffer_{};
   std::size_t begin_ = 0;  // unread bytes of the buffer: [begin_, end_)

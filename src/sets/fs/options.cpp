@@ -30,7 +30,7 @@ support::Result<DirectoryOptions> DirectoryOptions::from_argument(const nlohmann
   return reader.finish(out);
 }
 
-OpenMode FileOpenOptions::open_mode() const {
+platform::OpenMode FileOpenOptions::open_mode() const {
   return {.read = read,
           .write = write,
           .append = append,
@@ -62,7 +62,7 @@ support::Result<LineOptions> LineOptions::from_argument(const nlohmann::json& va
   return reader.finish(out);
 }
 
-OpenMode WriteOptions::open_mode() const {
+platform::OpenMode WriteOptions::open_mode() const {
   return {.read = false,
           .write = true,
           .append = append,

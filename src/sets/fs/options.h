@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sets/fs/os_file.h"
+#include "platform/os_file.h"
 #include "sets/path/base_directory.h"
 #include "support/result.h"
 
@@ -45,7 +45,7 @@ struct FileOpenOptions {
   std::optional<std::int32_t> custom_flags;
   std::optional<path::BaseDirectory> base_dir;
 
-  [[nodiscard]] OpenMode open_mode() const;
+  [[nodiscard]] platform::OpenMode open_mode() const;
   static support::Result<FileOpenOptions> from_argument(const nlohmann::json& value);
 };
 
@@ -67,7 +67,7 @@ struct WriteOptions {
   std::optional<path::BaseDirectory> base_dir;
 
   // Write access, truncating exactly when not appending.
-  [[nodiscard]] OpenMode open_mode() const;
+  [[nodiscard]] platform::OpenMode open_mode() const;
   static support::Result<WriteOptions> from_argument(const nlohmann::json& value);
 };
 

@@ -1,7 +1,8 @@
 #include "sets/fs/path_argument.h"
 
 #include "ipc/arguments.h"
-#include "sets/fs/posix_path.h"
+#include "platform/file_paths.h"
+#include "sets/path/page_text.h"
 #include "support/url.h"
 
 namespace orvel::sets::fs {
@@ -40,9 +41,9 @@ support::Result<PathArgument> PathArgument::from_argument(const nlohmann::json& 
 
 support::Result<std::string> PathArgument::page_text() const {
   if (kind == Kind::plain) return text;
-  auto posix = posix_path_from_file_url(text);
-  if (!posix) return std::move(posix).error();
-  auto page = page_path_from_posix(posix.value());
+  auto native = platform::native_path_from_file_url(text);
+  if (!native) return std::move(native).error();
+  auto page = path::page_text_of(native.value());
   if (!page) return support::make_error("URL is not a valid path");
   return page;
 }

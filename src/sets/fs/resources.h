@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/os_file.h"
 #include "sets/fs/line_reader.h"
-#include "sets/fs/os_file.h"
 
 // The objects the fs commands enter in the calling web view's resource table. Each has its own
 // lock, held for one write or one line, so calls on one resource take turns and calls on
@@ -13,9 +13,9 @@ namespace orvel::sets::fs {
 
 // From open; written by write; closed by the resources set's close.
 struct OpenFileResource {
-  explicit OpenFileResource(OsFile opened) : file(std::move(opened)) {}
+  explicit OpenFileResource(platform::OsFile opened) : file(std::move(opened)) {}
   std::mutex mutex;
-  OsFile file;
+  platform::OsFile file;
 };
 
 // From read_text_file_lines; read by read_text_file_lines_next, which also takes it out of the

@@ -19,7 +19,7 @@ support::Error forbidden(std::string_view shown) {
 
 // The canonical text with its existing part escaped and the names that do not exist kept as
 // written, so that wildcards of a scope entry keep working below a real folder.
-std::string pattern_on_real_location(const CanonicalPath& path) {
+std::string pattern_on_real_location(const platform::CanonicalPath& path) {
   const std::string& text = path.text();
   std::size_t split = text.size();
   // Each missing name follows a "/" of its own, so the search never runs off the front.
@@ -32,11 +32,11 @@ support::Status add_entry(PatternList& list, const std::string& entry,
                           const path::BaseDirectories& directories) {
   const auto expanded = expand_path_variables(entry, directories);
   if (!expanded) return support::Unit{};  // a directory this platform does not have
-  const auto posix = posix_path_from_page(expanded.value());
-  if (!posix) return support::Unit{};  // a drive, share or device: nothing on Linux
-  if (auto added = list.add(posix->string()); !added) return added;
-  if (!posix->is_absolute()) return support::Unit{};
-  if (const auto real = canonical_path(posix.value())) {
+  const auto native = platform::native_path_from_page(expanded.value());
+  if (!native) return support::Unit{};  // a drive, share or device: nothing on this system
+  if (auto added = list.add(native->string()); !added) return added;
+  if (!native->is_absolute()) return support::Unit{};
+  if (const auto real = platform::canonical_path(native.value())) {
     return list.add(pattern_on_real_location(real.value()));
   }
   return support::Unit{};
@@ -104,14 +104,14 @@ support::Status PatternList::add(std::string_view pattern) {
   return support::Unit{};
 }
 
-bool PatternList::matches(const CanonicalPath& path) const {
+bool PatternList::matches(const platform::CanonicalPath& path) const {
   for (const auto& pattern : patterns_) {
     if (pattern.matches(path.text())) return true;
   }
   return false;
 }
 
-ScopeVerdict CallScope::test(const CanonicalPath& path) const {
+ScopeVerdict CallScope::test(const platform::CanonicalPath& path) const {
   if (forbidden.matches(path)) return ScopeVerdict::forbidden;
   if (allowed.matches(path)) return ScopeVerdict::allowed;
   return ScopeVerdict::neither;
@@ -147,7 +147,7 @@ support::Status FsScope::admit_dropped(const std::filesystem::path& path) {
 }
 
 support::Status FsScope::admit(const std::filesystem::path& path, std::string_view contents) {
-  const auto real = canonical_path(path);
+  const auto real = platform::canonical_path(path);
   if (!real) return real.error();
   const std::string self = escape_pattern(real->text());
   std::optional<std::string> below;
@@ -158,7 +158,7 @@ support::Status FsScope::admit(const std::filesystem::path& path, std::string_vi
   return support::Unit{};
 }
 
-ScopeVerdict FsScope::test(const CanonicalPath& path) const {
+ScopeVerdict FsScope::test(const platform::CanonicalPath& path) const {
   const std::lock_guard lock(mutex_);
   return allowed_.matches(path) ? ScopeVerdict::allowed : ScopeVerdict::neither;
 }
@@ -166,7 +166,7 @@ ScopeVerdict FsScope::test(const CanonicalPath& path) const {
 support::Result<std::filesystem::path> check_path(const std::filesystem::path& path,
                                                   std::string_view shown, const FsScope& scope,
                                                   const CallScope& call_scope) {
-  const auto real = canonical_path(path);
+  const auto real = platform::canonical_path(path);
   if (!real) return forbidden(shown);
   const ScopeVerdict by_call = call_scope.test(real.value());
   if (by_call == ScopeVerdict::forbidden) return forbidden(shown);
@@ -179,9 +179,9 @@ support::Result<std::filesystem::path> check_path(const std::filesystem::path& p
 support::Result<std::filesystem::path> check_page_path(std::string_view page_path,
                                                        const FsScope& scope,
                                                        const CallScope& call_scope) {
-  auto posix = posix_path_from_page(page_path);
-  if (!posix) return std::move(posix).error();
-  return check_path(posix.value(), page_path, scope, call_scope);
+  auto native = platform::native_path_from_page(page_path);
+  if (!native) return std::move(native).error();
+  return check_path(native.value(), page_path, scope, call_scope);
 }
 
 }  // namespace orvel::sets::fs

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sets/fs/posix_path.h"
+#include "platform/file_paths.h"
 #include "sets/path/base_directory.h"
 #include "support/result.h"
 #include "support/wildcard.h"
@@ -43,7 +43,7 @@ class PatternList {
  public:
   // Adds `pattern` with its wildcards active; fails for a pattern the matcher refuses.
   [[nodiscard]] support::Status add(std::string_view pattern);
-  [[nodiscard]] bool matches(const CanonicalPath& path) const;
+  [[nodiscard]] bool matches(const platform::CanonicalPath& path) const;
   [[nodiscard]] std::size_t size() const { return patterns_.size(); }
 
  private:
@@ -56,7 +56,7 @@ struct CallScope {
   PatternList allowed;
   PatternList forbidden;
 
-  [[nodiscard]] ScopeVerdict test(const CanonicalPath& path) const;
+  [[nodiscard]] ScopeVerdict test(const platform::CanonicalPath& path) const;
 };
 
 // Builds a call scope from scope-entry paths. Each entry is expanded; one that does not expand,
@@ -72,6 +72,7 @@ struct CallScope {
 // commands on worker threads. A test never sees half of one admission.
 class FsScope {
  public:
+  static constexpr std::string_view kServiceName = "file-system scope";
   FsScope() = default;
   FsScope(const FsScope&) = delete;
   FsScope& operator=(const FsScope&) = delete;
@@ -85,7 +86,7 @@ class FsScope {
   [[nodiscard]] support::Status admit_dropped(const std::filesystem::path& path);
 
   // Allowed when an admitted pattern matches; the application scope forbids nothing.
-  [[nodiscard]] ScopeVerdict test(const CanonicalPath& path) const;
+  [[nodiscard]] ScopeVerdict test(const platform::CanonicalPath& path) const;
 
  private:
   [[nodiscard]] support::Status admit(const std::filesystem::path& path, std::string_view contents);

@@ -26,8 +26,8 @@ std::string unsupported(std::string_view command) {
 
 }  // namespace
 
-shell::ServiceSet image_set() {
-  shell::ServiceSet set{.name = "image", .commands = {}};
+ipc::ServiceSet image_set() {
+  ipc::ServiceSet set{.name = "image", .commands = {}};
   set.commands["new"] = {
       ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
         const auto bytes = call.args().required<std::vector<RgbaByte>>("rgba");

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::image {
 
@@ -15,6 +15,6 @@ struct Image {
 };
 
 // Raw RGBA images in the calling web view's resource table.
-[[nodiscard]] shell::ServiceSet image_set();
+[[nodiscard]] ipc::ServiceSet image_set();
 
 }  // namespace orvel::sets::image

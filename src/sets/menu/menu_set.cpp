@@ -407,8 +407,8 @@ Answer nothing_here(ipc::CommandContext& call) {
 
 }  // namespace
 
-shell::ServiceSet menu_set() {
-  shell::ServiceSet set{.name = "menu", .commands = {}};
+ipc::ServiceSet menu_set() {
+  ipc::ServiceSet set{.name = "menu", .commands = {}};
   const auto sync = [&set](const char* name, ipc::CommandHandler handler) {
     set.commands[name] = {ipc::Execution::sync, std::move(handler)};
   };

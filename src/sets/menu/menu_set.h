@@ -1,11 +1,11 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::menu {
 
 // Native menus for the page: menus and items in the calling web view's resource table, menu bars,
 // pop-up menus and the page's handler channels. The application's menu::Menus is a service.
-[[nodiscard]] shell::ServiceSet menu_set();
+[[nodiscard]] ipc::ServiceSet menu_set();
 
 }  // namespace orvel::sets::menu

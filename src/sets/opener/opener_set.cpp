@@ -58,8 +58,8 @@ std::optional<ipc::CommandAnswer> reveal_item_in_dir(ipc::CommandContext& call) 
 
 }  // namespace
 
-shell::ServiceSet opener_set(OpenerOptions options) {
-  shell::ServiceSet set{.name = "opener"};
+ipc::ServiceSet opener_set(OpenerOptions options) {
+  ipc::ServiceSet set{.name = "opener"};
   set.commands["open_url"] = {ipc::Execution::async,
                               [source = std::move(options.scope)](ipc::CommandContext& call) {
                                 return open_url(source, call);

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "ipc/command.h"
+#include "ipc/service_set.h"
 #include "sets/opener/url_scope.h"
-#include "shell/service_set.h"
 #include "support/result.h"
 
 namespace orvel::sets::opener {
@@ -29,7 +29,7 @@ struct OpenerOptions {
 // - reveal_item_in_dir {paths}: shows the paths selected in the file manager, one window per
 //   folder; no scope applies.
 // The commands reach the system through the platform::Launcher service.
-[[nodiscard]] shell::ServiceSet opener_set(OpenerOptions options);
+[[nodiscard]] ipc::ServiceSet opener_set(OpenerOptions options);
 
 // The opener's scope as the access authority grants it: the opener's global scope (no grant of
 // this application carries a command scope).

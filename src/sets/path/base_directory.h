@@ -133,6 +133,7 @@ static_assert(detail::app_rows_below_identifier());
 // page_text.h for how a Linux folder appears). Asks the known folders afresh on every call.
 class BaseDirectories {
  public:
+  static constexpr std::string_view kServiceName = "base directories";
   BaseDirectories(const platform::KnownFolders& folders, std::string identifier)
       : folders_(folders), identifier_(std::move(identifier)) {}
 

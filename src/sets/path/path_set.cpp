@@ -32,10 +32,10 @@ const BaseDirectories& resolver(const ipc::CommandContext& call) {
 
 }  // namespace
 
-shell::ServiceSet path_set() {
-  shell::ServiceSet set{.name = "path",
-                        .commands = {},
-                        .page_script = std::string(embedded::service_sets_path_constants_js)};
+ipc::ServiceSet path_set() {
+  ipc::ServiceSet set{.name = "path",
+                      .commands = {},
+                      .page_script = std::string(embedded::service_sets_path_constants_js)};
   auto& commands = set.commands;
   commands["resolve_directory"] = sync([](ipc::CommandContext& call) -> Answer {
     const auto directory = call.args().required<BaseDirectory>("directory");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::path {
 
@@ -8,6 +8,6 @@ namespace orvel::sets::path {
 // is_absolute, join, normalize, resolve and resolve_directory, all answered on the main thread.
 // The commands look up the path resolver, `const BaseDirectories`, among the services. The set's
 // page script gives the page the separator "\" and the delimiter ";".
-[[nodiscard]] shell::ServiceSet path_set();
+[[nodiscard]] ipc::ServiceSet path_set();
 
 }  // namespace orvel::sets::path

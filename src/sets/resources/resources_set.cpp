@@ -2,8 +2,8 @@
 
 namespace orvel::sets::resources {
 
-shell::ServiceSet resources_set() {
-  shell::ServiceSet set{.name = "resources", .commands = {}};
+ipc::ServiceSet resources_set() {
+  ipc::ServiceSet set{.name = "resources", .commands = {}};
   set.commands["close"] = {
       ipc::Execution::sync, [](ipc::CommandContext& call) -> std::optional<ipc::CommandAnswer> {
         const auto rid = call.args().required<std::uint32_t>("rid");

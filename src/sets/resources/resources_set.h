@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::resources {
 
 // Closing the page's native objects by resource id.
-[[nodiscard]] shell::ServiceSet resources_set();
+[[nodiscard]] ipc::ServiceSet resources_set();
 
 }  // namespace orvel::sets::resources

@@ -38,8 +38,8 @@ std::optional<ipc::CommandAnswer> open(ipc::CommandContext& call) {
 
 }  // namespace
 
-orvel::shell::ServiceSet shell_set() {
-  orvel::shell::ServiceSet set{.name = "shell"};
+orvel::ipc::ServiceSet shell_set() {
+  orvel::ipc::ServiceSet set{.name = "shell"};
   set.commands["open"] = {ipc::Execution::async, &open};
   set.page_script = std::string(embedded::service_sets_shell_links_js);
   return set;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::shell {
 
@@ -9,6 +9,6 @@ namespace orvel::sets::shell {
 // system's default handler, or, with "with", starts the program that names (programs.h) with the
 // path as its single argument; answers null. An unknown program fails as an argument of "with"
 // ("unknown program {with}"). The set's page script sends new-window links to it.
-[[nodiscard]] orvel::shell::ServiceSet shell_set();
+[[nodiscard]] orvel::ipc::ServiceSet shell_set();
 
 }  // namespace orvel::sets::shell

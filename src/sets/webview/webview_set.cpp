@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "ipc/window_labels.h"
 #include "sets/window/native_call.h"
 #include "sets/window/physical.h"
-#include "shell/window_directory.h"
 
 namespace orvel::sets::webview {
 namespace {
@@ -14,7 +14,7 @@ using Answer = std::optional<ipc::CommandAnswer>;
 
 Answer get_all_webviews(ipc::CommandContext& call) {
   auto list = nlohmann::json::array();
-  for (const auto& entry : call.services().get<shell::WindowDirectory>().webviews())
+  for (const auto& entry : call.services().get<ipc::WindowLabels>().webviews())
     list.push_back({{"window_label", entry.window_label}, {"label", entry.label}});
   return ipc::answer_json(list);
 }
@@ -31,8 +31,8 @@ window::PhysicalRect webview_bounds(ipc::CommandContext& call) {
 
 }  // namespace
 
-shell::ServiceSet webview_set() {
-  shell::ServiceSet set{.name = "webview", .commands = {}};
+ipc::ServiceSet webview_set() {
+  ipc::ServiceSet set{.name = "webview", .commands = {}};
   set.commands["get_all_webviews"] = {ipc::Execution::async, &get_all_webviews};
   set.commands["webview_position"] = {
       ipc::Execution::async, [](ipc::CommandContext& call) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::sets::webview {
 
 // The web views the shell created and where each sits in its window.
-[[nodiscard]] shell::ServiceSet webview_set();
+[[nodiscard]] ipc::ServiceSet webview_set();
 
 }  // namespace orvel::sets::webview

@@ -1,6 +1,6 @@
 #include "sets/window/native_call.h"
 
-#include "shell/window_directory.h"
+#include "ipc/window_labels.h"
 
 namespace orvel::sets::window {
 std::optional<std::string> read_label(const ipc::CommandContext& call) {
@@ -11,14 +11,14 @@ std::optional<std::string> read_label(const ipc::CommandContext& call) {
 
 std::string select_window(ipc::CommandContext& call, const std::optional<std::string>& label) {
   if (!label) return call.caller().window_label;
-  if (!call.services().get<shell::WindowDirectory>().has_window(*label))
+  if (!call.services().get<ipc::WindowLabels>().has_window(*label))
     throw ipc::CommandFailure(std::string(kWindowNotFound));
   return *label;
 }
 
 std::string select_webview_window(ipc::CommandContext& call,
                                   const std::optional<std::string>& label) {
-  const auto window = call.services().get<shell::WindowDirectory>().window_of_webview(
+  const auto window = call.services().get<ipc::WindowLabels>().window_of_webview(
       label ? *label : call.caller().webview_label);
   if (!window) throw ipc::CommandFailure(std::string(kWebviewNotFound));
   return *window;

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "ipc/command.h"
+#include "ipc/main_thread.h"
 #include "platform/window_queries.h"
 #include "platform/windowing.h"
-#include "shell/main_thread.h"
 
 // How the window and webview commands reach a native window: the selector, then a question that
 // runs on the main thread against the window as it is at that moment.
@@ -38,7 +38,7 @@ template <class F>
 auto read_window(ipc::CommandContext& call, const std::string& label, std::string_view gone,
                  F read) {
   using R = std::invoke_result_t<F&, platform::NativeWindow&, platform::WindowQueries&>;
-  auto& main_thread = call.services().get<shell::MainThread>();
+  auto& main_thread = call.services().get<ipc::MainThread>();
   auto& windows = call.services().get<platform::WindowLookup>();
   auto& queries = call.services().get<platform::WindowQueries>();
   auto answer = main_thread.ask([&]() -> std::optional<R> {

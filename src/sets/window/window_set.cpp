@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "embedded_text.h"
+#include "ipc/window_labels.h"
 #include "sets/window/native_call.h"
 #include "sets/window/physical.h"
-#include "shell/window_directory.h"
 
 namespace orvel::sets::window {
 namespace {
@@ -53,7 +53,7 @@ ipc::Command reading_state(bool platform::WindowStates::*state) {
 }
 
 Answer get_all_windows(ipc::CommandContext& call) {
-  return ipc::answer_json(call.services().get<shell::WindowDirectory>().windows());
+  return ipc::answer_json(call.services().get<ipc::WindowLabels>().windows());
 }
 
 Answer monitor_from_point(ipc::CommandContext& call) {
@@ -96,11 +96,11 @@ Answer internal_toggle_maximize(ipc::CommandContext& call) {
 
 }  // namespace
 
-shell::ServiceSet window_set() {
+ipc::ServiceSet window_set() {
   using platform::WindowStates;
-  shell::ServiceSet set{.name = "window",
-                        .commands = {},
-                        .page_script = std::string(embedded::service_sets_drag_region_js)};
+  ipc::ServiceSet set{.name = "window",
+                      .commands = {},
+                      .page_script = std::string(embedded::service_sets_drag_region_js)};
   auto& c = set.commands;
   c["get_all_windows"] = {ipc::Execution::async, &get_all_windows};
   c["title"] =

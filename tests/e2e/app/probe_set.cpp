@@ -55,8 +55,8 @@ std::optional<ipc::CommandAnswer> echo(ipc::CommandContext& context) {
 
 }  // namespace
 
-shell::ServiceSet probe_set() {
-  shell::ServiceSet set{.name = std::string(kProbeSetName), .commands = {}};
+ipc::ServiceSet probe_set() {
+  ipc::ServiceSet set{.name = std::string(kProbeSetName), .commands = {}};
   set.commands["send"] = {ipc::Execution::async, &send};
   set.commands["bytes"] = {ipc::Execution::async, &bytes};
   set.commands["echo"] = {ipc::Execution::async, &echo};

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "context/app_context.h"
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 // Commands of the end-to-end test build only, never of the product: they let the page drive what
 // native code does on its own in the product (channel sends), and give benchmarks a plain command
@@ -23,7 +23,7 @@ inline constexpr std::string_view kProbeSetName = "e2e";
 // The channel is let go when the command ends, so the page then gets the end notice.
 // "bytes" (asynchronous): answers `size` pattern bytes directly, as raw bytes.
 // "echo" (asynchronous): answers its argument `value`, any JSON value.
-[[nodiscard]] shell::ServiceSet probe_set();
+[[nodiscard]] ipc::ServiceSet probe_set();
 
 // The context with the probe set's commands granted to the window "main" for local pages.
 [[nodiscard]] context::AppContext with_probe_grants(context::AppContext context);

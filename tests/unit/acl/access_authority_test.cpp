@@ -117,5 +117,30 @@ TEST_F(AccessAuthorityTest, GlobalScopesAreConvertedOncePerEntryType) {
   EXPECT_TRUE(authority_.find_global_scope("fs")->allow.empty());
 }
 
+// Two sets may read their scopes into one entry type: each keeps its own entries.
+TEST(AccessAuthorityScopes, SetsWithOneEntryTypeKeepTheirOwnScopes) {
+  ResolvedAccess access;
+  access.global_scopes["first"] = {.allow = {{std::string("a")}}, .deny = {}};
+  access.global_scopes["second"] = {.allow = {{std::string("b")}, {std::string("c")}},
+                                    .deny = {{std::string("d")}}};
+  const AccessAuthority authority({}, std::move(access));
+  const std::function<support::Result<std::string>(const nlohmann::json&)> text =
+      [](const nlohmann::json& value) {
+        return support::Result<std::string>(value.get<std::string>());
+      };
+  const auto first = authority.global_scope<std::string>("first", text);
+  const auto second = authority.global_scope<std::string>("second", text);
+  const auto none = authority.global_scope<std::string>("third", text);
+  ASSERT_TRUE(first.ok() && second.ok() && none.ok());
+  EXPECT_EQ(first.value()->allow, (std::vector<std::string>{"a"}));
+  EXPECT_TRUE(first.value()->deny.empty());
+  EXPECT_EQ(second.value()->allow, (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(second.value()->deny, (std::vector<std::string>{"d"}));
+  EXPECT_TRUE(none.value()->allow.empty() && none.value()->deny.empty());
+  // Asked again, each set gets its own cached scope.
+  EXPECT_EQ(authority.global_scope<std::string>("first", text).value(), first.value());
+  EXPECT_EQ(authority.global_scope<std::string>("second", text).value(), second.value());
+}
+
 }  // namespace
 }  // namespace orvel::acl

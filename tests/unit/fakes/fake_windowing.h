@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windowing.h"
@@ -81,6 +82,7 @@ class FakeWindowing final : public platform::Windowing {
     std::lock_guard lock(posted_mutex);
     if (!exit_code) exit_code = code;
   }
+  bool is_current() const override { return std::this_thread::get_id() == main_thread; }
   // Tasks wait until the test runs them, as the main loop would.
   bool post(std::function<void()> task) override {
     {
@@ -143,6 +145,7 @@ class FakeWindowing final : public platform::Windowing {
   std::optional<std::string> fail_create;
   std::optional<int> exit_code;
   std::function<void(FakeWindowing&)> while_running;
+  std::thread::id main_thread = std::this_thread::get_id();  // the thread that made the layer
 
  private:
   std::map<std::string, platform::WindowEvents*> events_;

@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "ipc/command.h"
-#include "shell/service_set.h"
+#include "ipc/service_set.h"
 
 namespace orvel::fakes {
 
 // Runs one command of `set` on the calling thread, as the dispatcher hands a call over, and gives
 // the answer it gave before returning (none for a command that answers later).
 inline std::optional<ipc::CommandAnswer> run_set_command(
-    const shell::ServiceSet& set, const std::string& command, ipc::Payload payload,
+    const ipc::ServiceSet& set, const std::string& command, ipc::Payload payload,
     const ipc::Services& services,
     std::shared_ptr<ipc::Caller> caller = std::make_shared<ipc::Caller>(),
     ipc::Headers headers = {}) {

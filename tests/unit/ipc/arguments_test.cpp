@@ -14,6 +14,18 @@ std::string failure_of(const std::function<void()>& read) {
   return "<no failure>";
 }
 
+// One wording of expected names for every reader: the window settings, the dialog records, event
+// targets.
+TEST(Arguments, ListsExpectedNamesAsTheReaderDoes) {
+  using Names = std::vector<std::string_view>;
+  EXPECT_EQ(expected_names(Names{}), "there are no variants");
+  EXPECT_EQ(expected_names(Names{"Any"}), "`Any`");
+  EXPECT_EQ(expected_names(Names{"Ok", "Cancel"}), "`Ok` or `Cancel`");
+  EXPECT_EQ(expected_names(Names{"a", "b", "c"}), "one of `a`, `b`, `c`");
+  EXPECT_EQ(unknown_variant("Maybe", Names{"Yes", "No"}),
+            "unknown variant `Maybe`, expected `Yes` or `No`");
+}
+
 TEST(Arguments, ReadsCamelCaseKeysAndReportsTheFirstFailure) {
   const Payload payload = nlohmann::json{{"path", "a.txt"}, {"eventId", 7}, {"flag", nullptr}};
   const Arguments args("read_file", payload);

@@ -40,7 +40,7 @@ struct ChannelCommandFixture : ::testing::Test {
   ChannelDataQueue queue{ids};
   fakes::FakeWebviewScripts scripts;
   Services services;
-  shell::ServiceSet set{.name = "menu", .commands = {}};
+  ipc::ServiceSet set{.name = "menu", .commands = {}};
 
   ChannelCommandFixture() {
     services.provide<WebviewScripts>(&scripts);

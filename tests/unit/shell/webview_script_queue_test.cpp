@@ -34,6 +34,15 @@ TEST_F(QueueFixture, OnTheMainThreadWithNothingWaitingAScriptRunsAtOnce) {
   EXPECT_TRUE(loop.posted.empty());
 }
 
+// The windowing layer says which thread is the main one, wherever the queue was made.
+TEST_F(QueueFixture, TheMainThreadIsTheOneTheWindowingLayerRuns) {
+  loop.main_thread = std::thread::id();  // the loop runs on no thread of this test
+  ASSERT_TRUE(queue.evaluate("main", "a").ok());
+  EXPECT_TRUE(ran().empty());
+  loop.run_posted();
+  EXPECT_EQ(ran(), Scripts{"a"});
+}
+
 TEST_F(QueueFixture, WorkersScriptsWaitForTheLoopAndAreNotOvertakenByTheMainThread) {
   from_worker("1");
   from_worker("2");

@@ -7,6 +7,7 @@
 #include "context/build_context.h"
 #include "events/scripts.h"
 #include "fakes/fake_windowing.h"
+#include "platform/file_paths.h"
 #include "sets/fs/scope.h"
 #include "shell/app.h"
 
@@ -142,7 +143,7 @@ struct DropFixture : WindowEventsFixture {
   DropFixture() { stdfs::create_directories(folder); }
   ~DropFixture() override { stdfs::remove_all(folder); }
   [[nodiscard]] bool in_scope(const stdfs::path& path) const {
-    auto canonical = sets::fs::canonical_path(path);
+    auto canonical = platform::canonical_path(path);
     return canonical && app->fs_scope().test(canonical.value()) == sets::fs::ScopeVerdict::allowed;
   }
   static std::string page_text(std::string posix) {

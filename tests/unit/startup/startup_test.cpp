@@ -79,9 +79,10 @@ TEST_F(StartupDeathTest, WindowingFailureStopsWith101AtTheRunLoopSite) {
                 support::make_error("failed to initialize gtk: cannot open display"));
           },
   };
+  // The report shows the system's id of the thread, which start-up gives the reports.
   EXPECT_EXIT(
       std::exit(main_entry(deps)), ::testing::ExitedWithCode(101),
-      "^\nthread 'main' \\([0-9]+\\) panicked at src\\\\lib:99:10:\n"
+      "^\nthread 'main' \\([1-9][0-9]*\\) panicked at src\\\\lib:99:10:\n"
       "error while running Orvel desktop: failed to initialize gtk: cannot open display\n$");
 }
 
@@ -120,6 +121,19 @@ TEST_F(StartupDeathTest, ContextThreadHasItsEightMebibyteStack) {
 TEST(Panic, ReportForm) {
   EXPECT_EQ(support::format_panic_report("main", 42, {"src\\lib", 99, 10}, "boom"),
             "\nthread 'main' (42) panicked at src\\lib:99:10:\nboom\n");
+}
+
+// What knows the system's thread ids and standard error is given to the reports from outside.
+TEST(Panic, ReportsGoWhereTheOutputSaysWithItsThreadIds) {
+  static std::string written;
+  written.clear();
+  support::set_panic_output({.thread_id = [] { return std::uint64_t{4711}; },
+                             .write = [](std::string_view report) { written += report; }});
+  support::set_current_thread_name("reporter");
+  EXPECT_THROW(support::panic("boom", {"a.cpp", 1, 2}), support::Panic);
+  support::set_panic_output({});  // back to the C library's standard error
+  support::set_current_thread_name({});
+  EXPECT_EQ(written, "\nthread 'reporter' (4711) panicked at a.cpp:1:2:\nboom\n");
 }
 
 }  // namespace

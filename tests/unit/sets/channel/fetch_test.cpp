@@ -11,7 +11,7 @@ struct FetchFixture : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
   ipc::ChannelDataQueue queue{ids};
   ipc::Services services;
-  const shell::ServiceSet set = channel_set();
+  const ipc::ServiceSet set = channel_set();
 
   FetchFixture() { services.provide<ipc::ChannelDataQueue>(&queue); }
 
@@ -59,7 +59,7 @@ TEST_F(FetchFixture, TheHeaderNameIsReadWithoutRegardToCaseAndItsFirstValueCount
 }
 
 TEST(ChannelSet, IsTheShellsOwnSetWithItsOneFetchCommand) {
-  const shell::ServiceSet set = channel_set();
+  const ipc::ServiceSet set = channel_set();
   EXPECT_EQ(set.name, "__WEVRA_CHANNEL__");
   ASSERT_EQ(set.commands.size(), 1u);
   EXPECT_EQ(set.commands.begin()->first, "fetch");

@@ -82,7 +82,7 @@ class DialogCall {
   context::AppContext context_ =
       context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
   ipc::Services services_;
-  shell::ServiceSet set_ = dialog_set();
+  ipc::ServiceSet set_ = dialog_set();
 };
 
 }  // namespace orvel::sets::dialog::testing

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_paths.h"
 #include "sets/dialog/dialog_call.h"
-#include "sets/fs/posix_path.h"
 
 namespace orvel::sets::dialog {
 namespace {
@@ -55,7 +55,7 @@ class DialogPick : public ::testing::Test {
     std::vector<std::string> out;
     for (const char* below : {"A", "A/a.txt", "A/b.txt", "A/new.txt", "A/sub", "A/sub/deep.txt",
                               "B", "B/b.txt", "Link/a.txt"}) {
-      const auto real = fs::canonical_path(at(below));
+      const auto real = platform::canonical_path(at(below));
       if (real && dialog_.scope.test(real.value()) == fs::ScopeVerdict::allowed)
         out.push_back(below);
     }

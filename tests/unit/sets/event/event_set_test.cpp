@@ -21,7 +21,7 @@ struct EventSetFixture : ::testing::Test {
   fakes::FakeWebviews webviews;
   events::Events events{webviews, webviews};
   ipc::Services services;
-  shell::ServiceSet set = event_set();
+  ipc::ServiceSet set = event_set();
 
   EventSetFixture() { services.provide<events::Events>(&events); }
   std::string call(const std::string& command, json payload) {

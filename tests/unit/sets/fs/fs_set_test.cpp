@@ -137,7 +137,7 @@ class FsCommands : public ::testing::Test {
   FsScope scope_;
   ipc::Services services_;
   std::shared_ptr<ipc::Caller> caller_ = std::make_shared<ipc::Caller>();
-  shell::ServiceSet set_ = fs_set();
+  ipc::ServiceSet set_ = fs_set();
 };
 
 TEST_F(FsCommands, RunOnTheMainThreadOnlyWhereTheyMustAnswerAtOnce) {

@@ -34,7 +34,7 @@ class FsLineReader : public ::testing::Test {
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(contents.data()),
                static_cast<std::streamsize>(contents.size()));
-    auto opened = OsFile::open(file, OpenMode{.read = true});
+    auto opened = platform::OsFile::open(file, platform::OpenMode{.read = true});
     EXPECT_TRUE(opened) << opened.error().message;
     LineReader reader(std::move(opened).value(), LineEndings::for_encoding(encoding));
     std::vector<Bytes> lines;
@@ -132,7 +132,8 @@ TEST_F(FsLineReader, LinesCrossTheBufferEdge) {
 }
 
 TEST_F(FsLineReader, AReadFailureIsAFailureAndTheReaderCanTryAgain) {
-  auto folder = OsFile::open(root_, OpenMode{.read = true});  // opens; every read fails
+  // A folder opens, and every read of it fails.
+  auto folder = platform::OsFile::open(root_, platform::OpenMode{.read = true});
   ASSERT_TRUE(folder) << folder.error().message;
   LineReader reader(std::move(folder).value(), LineEndings::for_encoding(std::nullopt));
   for (int attempt = 0; attempt < 2; ++attempt) {

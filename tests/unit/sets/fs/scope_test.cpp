@@ -202,12 +202,12 @@ TEST_F(FsScopeTest, TheBoundaryRefusesWindowsFormsBeforeAnyTest) {
                 .message,
             "path contains a NUL character");
   // A file URL goes through check_path with its own text shown.
-  const auto url = posix_path_from_file_url("file://" + at("Data/sub/%2E%2E/a.txt"));
+  const auto url = platform::native_path_from_file_url("file://" + at("Data/sub/%2E%2E/a.txt"));
   ASSERT_TRUE(url.ok()) << url.error().message;
   FsScope data;
   ASSERT_TRUE(data.admit_folder(at("Data"), true).ok());
   EXPECT_EQ(check_path(url.value(), "shown", data, call_scope_).value(), at("Data/a.txt"));
-  const auto out = posix_path_from_file_url("file://" + at("Data/%2e%2e/Secret/s.txt"));
+  const auto out = platform::native_path_from_file_url("file://" + at("Data/%2e%2e/Secret/s.txt"));
   ASSERT_TRUE(out.ok()) << out.error().message;
   EXPECT_EQ(check_path(out.value(), "shown", data, call_scope_).error().message,
             "forbidden path: shown");
@@ -226,8 +226,8 @@ TEST_F(FsScopeTest, RelativePathsAreJudgedFromTheCurrentDirectory) {
 
 TEST_F(FsScopeTest, TestsRunSafelyWhileTheMainThreadAdmits) {
   ASSERT_TRUE(scope_.admit_file(at("Data/a.txt")).ok());
-  const auto admitted = canonical_path(at("Data/a.txt")).value();
-  const auto other = canonical_path(at("Data/.env")).value();
+  const auto admitted = platform::canonical_path(at("Data/a.txt")).value();
+  const auto other = platform::canonical_path(at("Data/.env")).value();
   std::atomic<bool> done{false};
   std::atomic<int> wrong{0};
   std::vector<std::thread> workers;

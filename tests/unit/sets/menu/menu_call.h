@@ -48,7 +48,7 @@ struct MenuCall : ::testing::Test {
          return labels;
        }}};
   ipc::Services services;
-  shell::ServiceSet set = menu_set();
+  ipc::ServiceSet set = menu_set();
   std::shared_ptr<ipc::Caller> caller = std::make_shared<ipc::Caller>(
       ipc::Caller{"main", "main", std::make_shared<ipc::ResourceTable>(), nullptr});
 

@@ -48,7 +48,7 @@ class OpenerOpenUrl : public ::testing::Test {
 
   FakeLauncher launcher_;
   ipc::Services services_;
-  orvel::shell::ServiceSet set_;
+  orvel::ipc::ServiceSet set_;
 };
 
 TEST_F(OpenerOpenUrl, WithTheSystemsScopeOpensExactlyLowerCaseWebMailAndTelephoneAddresses) {

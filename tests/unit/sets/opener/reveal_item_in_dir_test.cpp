@@ -48,7 +48,7 @@ class OpenerReveal : public ::testing::Test {
   fs::path root_;
   FakeLauncher launcher_;
   ipc::Services services_;
-  orvel::shell::ServiceSet set_ = opener_set({});
+  orvel::ipc::ServiceSet set_ = opener_set({});
 };
 
 TEST_F(OpenerReveal, ShowsOneWindowPerFolderWithItsItemsSelected) {

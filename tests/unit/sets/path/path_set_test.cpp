@@ -70,7 +70,7 @@ class PathSetTest : public ::testing::Test {
   fakes::FakeKnownFolders folders_;
   BaseDirectories directories_{folders_, "fr.orvel.dashboard"};
   ipc::Services services_;
-  shell::ServiceSet set_ = path_set();
+  ipc::ServiceSet set_ = path_set();
 };
 
 TEST_F(PathSetTest, OffersItsEightCommandsAndThePathConstants) {

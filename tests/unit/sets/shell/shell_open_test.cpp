@@ -98,7 +98,7 @@ class ShellOpen : public ::testing::Test {
 
   FakeLauncher launcher_;
   ipc::Services services_;
-  orvel::shell::ServiceSet set_ = shell_set();
+  orvel::ipc::ServiceSet set_ = shell_set();
 };
 
 TEST_F(ShellOpen, RunsOnTheWorkerPool) {

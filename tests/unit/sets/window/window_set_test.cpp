@@ -12,8 +12,8 @@
 #include "fakes/fake_window_queries.h"
 #include "fakes/fake_windowing.h"
 #include "fakes/run_set_command.h"
+#include "ipc/main_thread.h"
 #include "sets/webview/webview_set.h"
-#include "shell/main_thread.h"
 #include "shell/window_directory.h"
 
 namespace orvel::sets::window {
@@ -40,8 +40,8 @@ class WindowSetTest : public testing::Test, public platform::WindowLookup {
       (void)queries_.windows[label];
     }
     queries_.windows["second"].title = "Second";
-    services_.provide<shell::MainThread>(&main_thread_);
-    services_.provide<shell::WindowDirectory>(&directory_);
+    services_.provide<ipc::MainThread>(&main_thread_);
+    services_.provide<ipc::WindowLabels>(&directory_);
     services_.provide<platform::WindowLookup>(this);
     services_.provide<platform::WindowQueries>(&queries_);
   }
@@ -56,7 +56,7 @@ class WindowSetTest : public testing::Test, public platform::WindowLookup {
   ipc::CommandAnswer run(const std::string& command, json payload = json::object(),
                          const std::string& caller = "main") {
     const bool webview = command.starts_with("webview_") || command == "get_all_webviews";
-    const shell::ServiceSet set = webview ? webview::webview_set() : window_set();
+    const ipc::ServiceSet set = webview ? webview::webview_set() : window_set();
     auto answer =
         fakes::run_set_command(set, command, ipc::Payload(std::move(payload)), services_,
                                std::make_shared<ipc::Caller>(ipc::Caller{caller, caller}));
@@ -95,7 +95,7 @@ class WindowSetTest : public testing::Test, public platform::WindowLookup {
   }
 
   fakes::FakeWindowing loop_;
-  shell::MainThread main_thread_{loop_};
+  ipc::MainThread main_thread_{loop_};
   shell::WindowDirectory directory_;
   std::map<std::string, std::unique_ptr<fakes::FakeWindowing::Window>> natives_;
   fakes::FakeWindowQueries queries_;
@@ -109,7 +109,7 @@ TEST(WindowSets, EveryGrantedKeyHasACommandButTheThreeOfOtherPlatforms) {
                                          "plugin:window|scene_identifier",
                                          "plugin:webview|internal_toggle_devtools"};
   std::size_t granted = 0;
-  for (const shell::ServiceSet& set : {window_set(), webview::webview_set()}) {
+  for (const ipc::ServiceSet& set : {window_set(), webview::webview_set()}) {
     const std::string prefix = "plugin:" + set.name + "|";
     for (const auto& [key, grants] : context.access.resolved().allowed_commands) {
       if (!key.starts_with(prefix)) continue;

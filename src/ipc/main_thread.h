@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -11,24 +10,23 @@
 #include "platform/windowing.h"
 #include "support/result.h"
 
-namespace orvel::shell {
+namespace orvel::ipc {
 
-// Besides `ipc::kScriptNotSent`, the reason a question to the main thread gets no answer.
+// Besides `kScriptNotSent`, the reason a question to the main thread gets no answer.
 inline constexpr std::string_view kReplyNotReceived = "failed to receive message from webview";
 
 // Lets any thread run a question on the main thread and wait for its answer: native windows and
 // monitors may only be read there. On the main thread itself the question runs at once.
 class MainThread {
  public:
-  // Must be made on the main thread.
-  explicit MainThread(platform::Windowing& windowing)
-      : windowing_(windowing), main_thread_(std::this_thread::get_id()) {}
+  static constexpr std::string_view kServiceName = "main thread";
+  explicit MainThread(platform::Windowing& windowing) : windowing_(windowing) {}
   MainThread(const MainThread&) = delete;
   MainThread& operator=(const MainThread&) = delete;
 
-  [[nodiscard]] bool is_current() const { return std::this_thread::get_id() == main_thread_; }
+  [[nodiscard]] bool is_current() const { return windowing_.is_current(); }
 
-  // The question's result. Fails with `ipc::kScriptNotSent` when the event loop no longer takes
+  // The question's result. Fails with `kScriptNotSent` when the event loop no longer takes
   // work, and with `kReplyNotReceived` when the loop ends before it ran the question; the caller
   // never waits for a loop that is gone. An exception thrown by the question reaches the caller.
   template <class F>
@@ -55,7 +53,6 @@ class MainThread {
   [[nodiscard]] support::Status run_and_wait(std::function<void()> task);
 
   platform::Windowing& windowing_;
-  std::thread::id main_thread_;
 };
 
-}  // namespace orvel::shell
+}  // namespace orvel::ipc

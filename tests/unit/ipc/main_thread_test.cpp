@@ -1,4 +1,4 @@
-#include "shell/main_thread.h"
+#include "ipc/main_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "fakes/fake_windowing.h"
 
-namespace orvel::shell {
+namespace orvel::ipc {
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,6 +34,8 @@ TEST(MainThread, OnTheMainThreadTheQuestionRunsAtOnce) {
   const auto answer = main.ask([] { return 42; });
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(answer.value(), 42);
+  loop.main_thread = std::thread::id();  // the windowing layer alone says which thread is main
+  EXPECT_FALSE(main.is_current());
 }
 
 TEST(MainThread, AWorkerWaitsForTheLoopToAnswer) {
@@ -96,4 +98,4 @@ TEST(MainThread, AFailureOfTheQuestionReachesTheWorker) {
 }
 
 }  // namespace
-}  // namespace orvel::shell
+}  // namespace orvel::ipc

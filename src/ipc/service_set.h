@@ -5,16 +5,16 @@
 
 #include "ipc/command.h"
 
-namespace orvel::shell {
+namespace orvel::ipc {
 
 // A named group of native commands offered to the page. The builder keeps them in registration
 // order, which is also their set-up order and the order of their page scripts.
 struct ServiceSet {
   std::string name;
-  ipc::CommandTable commands;
+  CommandTable commands;
   // Run in every page after the bridge's own scripts, wrapped in a function of its own.
   std::optional<std::string> page_script;
   bool page_script_main_frame_only = true;
 };
 
-}  // namespace orvel::shell
+}  // namespace orvel::ipc

@@ -1,15 +1,14 @@
-#include "sets/fs/posix_path.h"
+#include "platform/file_paths.h"
 
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
-#include "sets/path/page_text.h"
 #include "support/url.h"
 #include "support/utf8.h"
 #include "support/windows_path.h"
 
-namespace orvel::sets::fs {
+namespace orvel::platform {
 namespace {
 
 namespace winpath = support::winpath;
@@ -94,7 +93,7 @@ std::string parent(const std::string& folder) {
 
 }  // namespace
 
-support::Result<std::filesystem::path> posix_path_from_page(std::string_view page_path) {
+support::Result<std::filesystem::path> native_path_from_page(std::string_view page_path) {
   if (page_path.empty()) return support::make_error("the path is empty");
   if (auto refused = refuse_nul(page_path)) return *std::move(refused);
   const winpath::Components components = winpath::split(page_path);
@@ -107,7 +106,7 @@ support::Result<std::filesystem::path> posix_path_from_page(std::string_view pag
   return std::filesystem::path(out);
 }
 
-support::Result<std::filesystem::path> posix_path_from_file_url(std::string_view url) {
+support::Result<std::filesystem::path> native_path_from_file_url(std::string_view url) {
   auto parsed = support::Url::parse(url);
   if (!parsed || parsed->scheme() != "file" || parsed->has_opaque_path()) return not_a_path();
   if (!parsed->host().empty()) {
@@ -132,10 +131,6 @@ support::Result<std::filesystem::path> posix_path_from_file_url(std::string_view
   }
   if (out.empty()) out = "/";
   return std::filesystem::path(out);
-}
-
-support::Result<std::string> page_path_from_posix(const std::filesystem::path& path) {
-  return sets::path::page_text_of(path);
 }
 
 support::Result<CanonicalPath> canonical_path(const std::filesystem::path& path) {
@@ -201,4 +196,4 @@ support::Result<CanonicalPath> canonical_path(const std::filesystem::path& path)
   return CanonicalPath(std::move(resolved), missing);
 }
 
-}  // namespace orvel::sets::fs
+}  // namespace orvel::platform

@@ -1,4 +1,4 @@
-#include "sets/fs/posix_path.h"
+#include "platform/file_paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace orvel::sets::fs {
+#include "sets/path/page_text.h"
+
+namespace orvel::platform {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -66,7 +68,7 @@ TEST(PosixPath, PagePathsBecomePosixPathsOrAClearRefusal) {
           {R"(\\?\Volume{x}\y)", std::nullopt, not_on_linux(R"(\\?\Volume{x}\y)", kVerbatim)},
           {R"(\\.\COM1)", std::nullopt, not_on_linux(R"(\\.\COM1)", kDevice)},
       },
-      posix_path_from_page);
+      native_path_from_page);
 }
 
 TEST(PosixPath, FileUrlsAreDecodedWithoutLettingASegmentClimbOrSplit) {
@@ -96,19 +98,19 @@ TEST(PosixPath, FileUrlsAreDecodedWithoutLettingASegmentClimbOrSplit) {
           {"file:///c|/x", std::nullopt, not_on_linux("file:///c|/x", kDrive)},
           {"file:///c%3A/x", std::nullopt, not_on_linux("file:///c%3A/x", kDrive)},
       },
-      posix_path_from_file_url);
+      native_path_from_file_url);
 }
 
 TEST(PosixPath, PageTextOfAPosixPathRoundTrips) {
   for (const char* posix : {"/home/u/x", "/", "rel/x", "/a b/é"}) {
-    const auto page = page_path_from_posix(posix);
+    const auto page = sets::path::page_text_of(posix);
     ASSERT_TRUE(page.ok()) << posix << ": " << page.error().message;
-    EXPECT_EQ(posix_path_from_page(page.value())->string(), posix) << page.value();
+    EXPECT_EQ(native_path_from_page(page.value())->string(), posix) << page.value();
   }
-  EXPECT_EQ(page_path_from_posix("/home/u/.local/share/fr.orvel.dashboard").value(),
+  EXPECT_EQ(sets::path::page_text_of("/home/u/.local/share/fr.orvel.dashboard").value(),
             R"(\home\u\.local\share\fr.orvel.dashboard)");
-  EXPECT_FALSE(page_path_from_posix("/a\\b/c").ok());  // one POSIX name, two to the page
-  EXPECT_FALSE(page_path_from_posix("/a/\xff").ok());
+  EXPECT_FALSE(sets::path::page_text_of("/a\\b/c").ok());  // one POSIX name, two to the page
+  EXPECT_FALSE(sets::path::page_text_of("/a/\xff").ok());
 }
 
 // canonical_path on real files; the scope tests put it under attack.
@@ -156,4 +158,4 @@ TEST_F(PosixPathCanonical, ResolvesNameByNameLikeTheKernel) {
 }
 
 }  // namespace
-}  // namespace orvel::sets::fs
+}  // namespace orvel::platform

@@ -1,11 +1,11 @@
-#include "shell/main_thread.h"
+#include "ipc/main_thread.h"
 
 #include <exception>
 #include <future>
 #include <memory>
 #include <string>
 
-namespace orvel::shell {
+namespace orvel::ipc {
 
 support::Status MainThread::run_and_wait(std::function<void()> task) {
   // Only the posted task holds the promise: a loop that destroys the task without running it breaks
@@ -20,7 +20,7 @@ support::Status MainThread::run_and_wait(std::function<void()> task) {
       promise->set_exception(std::current_exception());
     }
   });
-  if (!sent) return support::make_error(std::string(ipc::kScriptNotSent));
+  if (!sent) return support::make_error(std::string(kScriptNotSent));
   try {
     reply.get();
   } catch (const std::future_error& error) {
@@ -30,4 +30,4 @@ support::Status MainThread::run_and_wait(std::function<void()> task) {
   return support::Unit{};
 }
 
-}  // namespace orvel::shell
+}  // namespace orvel::ipc

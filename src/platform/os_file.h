@@ -9,9 +9,10 @@
 
 #include "support/result.h"
 
-// Files as the fs commands use them, through the operating system's own calls. Every failure
+// Files as the fs commands use them, through the operating system's own calls. Implemented per
+// operating system under platform/posix (and platform/win32 for Windows builds). Every failure
 // carries the system's text for its error (see os_error_text), ready to follow "with error: ".
-namespace orvel::sets::fs {
+namespace orvel::platform {
 
 // The system's message for an error number followed by " (os error N)": "No such file or
 // directory (os error 2)". The English text, whatever the user's locale, so that a failure reads
@@ -19,7 +20,7 @@ namespace orvel::sets::fs {
 [[nodiscard]] std::string os_error_text(int error_number);
 
 // Access and creation of one opening, as the open options ask for them. Which combinations are
-// valid is checked by OsFile::open (check_open_rules) before the system sees any of it.
+// valid is checked by OsFile::open (follows_open_rules) before the system sees any of it.
 struct OpenMode {
   bool read = false;
   bool write = false;
@@ -29,11 +30,17 @@ struct OpenMode {
   bool create_new = false;
 };
 
-// The rules of file opening: read, write or append must be asked for; truncate, create and
-// createNew need write or append; truncate with append needs createNew. Checked here rather than
-// left to open(2), which accepts read-only with truncate and empties the file. Fails with the
-// system's invalid-argument text.
-[[nodiscard]] support::Status check_open_rules(const OpenMode& mode);
+// The rules of file opening, the same on every system: read, write or append must be asked for;
+// truncate, create and createNew need write or append; truncate with append needs createNew.
+// Checked before the system is asked, since POSIX open(2) accepts read-only with truncate and
+// empties the file. OsFile::open fails a mode that breaks them with the system's invalid-argument
+// text.
+[[nodiscard]] constexpr bool follows_open_rules(const OpenMode& mode) {
+  const bool writes = mode.write || mode.append;
+  if (!mode.read && !writes) return false;
+  if (!writes && (mode.truncate || mode.create || mode.create_new)) return false;
+  return !(mode.append && mode.truncate && !mode.create_new);
+}
 
 // An open file; closed when the value goes. Move-only.
 class OsFile {
@@ -51,7 +58,7 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
   ~OsFile();
 
-  [[nodiscard]] bool is_open() const { return descriptor_ >= 0; }
+  [[nodiscard]] bool is_open() const { return handle_ != kClosed; }
   void close() noexcept;
 
   // One read; 0 at the end of the file.
@@ -65,8 +72,12 @@ class OsFile {
   [[nodiscard]] support::Status write_all(std::span<const std::uint8_t> bytes);
 
  private:
-  explicit OsFile(int descriptor) : descriptor_(descriptor) {}
-  int descriptor_ = -1;
+  // The system's own handle: a descriptor on POSIX, a HANDLE on Windows (whose invalid handle is
+  // also -1).
+  using Handle = std::intptr_t;
+  static constexpr Handle kClosed = -1;
+  explicit OsFile(Handle handle) : handle_(handle) {}
+  Handle handle_ = kClosed;
 };
 
 // Whether the system can read the metadata of `path`, links followed.
@@ -90,4 +101,4 @@ struct DirectoryEntry {
 [[nodiscard]] support::Result<std::vector<DirectoryEntry>> list_directory(
     const std::filesystem::path& path);
 
-}  // namespace orvel::sets::fs
+}  // namespace orvel::platform
