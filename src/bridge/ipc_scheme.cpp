@@ -221,7 +221,7 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     responder(text_response(500, "failed to acquire webview reference"));
     return;
   }
-  auto call = read_command_request(std::move(request), &origins_);
+  auto call = read_command_request(std::move(request), origins_.get());
   if (!call) {
     responder(text_response(500, call.error().message));
     return;

@@ -50,7 +50,7 @@ class AcceptancePath {
   ExecuteCommand execute_;
 };
 
-// Serves the "ipc" scheme of every web view. Runs on the main thread only, as scheme requests do.
+// Serves the "ipc" scheme of every web view.
 class IpcSchemeHandler {
  public:
   IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller);
@@ -60,7 +60,7 @@ class IpcSchemeHandler {
  private:
   const AcceptancePath& acceptance_;
   FindCaller find_caller_;
-  mutable OriginCache origins_;
+  std::shared_ptr<OriginCache> origins_ = std::make_shared<OriginCache>();  // copies share it
 };
 
 }  // namespace orvel::bridge
