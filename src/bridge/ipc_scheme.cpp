@@ -179,8 +179,8 @@ SchemeResponse answer_response(ipc::CommandAnswer answer) {
 
 SchemeResponse with_cors(SchemeResponse response) {
   std::erase_if(response.headers, [](const auto& header) {
-    const std::string name = support::to_ascii_lower(header.first);
-    return name == "access-control-allow-origin" || name == "access-control-expose-headers";
+    return support::equal_ignoring_ascii_case(header.first, "access-control-allow-origin") ||
+           support::equal_ignoring_ascii_case(header.first, "access-control-expose-headers");
   });
   response.headers.emplace_back("Access-Control-Allow-Origin", "*");
   response.headers.emplace_back("Access-Control-Expose-Headers", "Wevra-Response");
