@@ -1,5 +1,7 @@
 #include "acl/access_authority.h"
 
+#include <algorithm>
+
 namespace orvel::acl {
 namespace {
 
@@ -15,6 +17,13 @@ bool any_matches(const std::vector<support::WildcardPattern>& patterns, std::str
   return false;
 }
 
+// The grant's origin and one of its label patterns match the call.
+bool covers(const CommandGrant& grant, const CallSite& call) {
+  return origin_matches(grant.origin, call) &&
+         (any_matches(grant.webview_patterns, call.webview_label) ||
+          any_matches(grant.window_patterns, call.window_label));
+}
+
 }  // namespace
 
 AccessAuthority::AccessAuthority(ManifestMap manifests, ResolvedAccess access)
@@ -23,26 +32,34 @@ AccessAuthority::AccessAuthority(ManifestMap manifests, ResolvedAccess access)
 AccessAuthority::AccessAuthority(AccessAuthority&& other) noexcept
     : manifests_(std::move(other.manifests_)), access_(std::move(other.access_)) {}
 
-std::optional<std::vector<const CommandGrant*>> AccessAuthority::match_grants(
-    std::string_view command_key, const CallSite& call) const {
+const std::vector<CommandGrant>* AccessAuthority::allowed_grants(std::string_view command_key,
+                                                                 const CallSite& call) const {
   if (const auto denied = access_.denied_commands.find(command_key);
       denied != access_.denied_commands.end()) {
     for (const CommandGrant& grant : denied->second) {
-      if (origin_matches(grant.origin, call)) return std::nullopt;
+      if (origin_matches(grant.origin, call)) return nullptr;
     }
   }
   const auto allowed = access_.allowed_commands.find(command_key);
-  if (allowed == access_.allowed_commands.end()) return std::nullopt;
+  return allowed == access_.allowed_commands.end() ? nullptr : &allowed->second;
+}
+
+std::optional<std::vector<const CommandGrant*>> AccessAuthority::match_grants(
+    std::string_view command_key, const CallSite& call) const {
+  const std::vector<CommandGrant>* grants = allowed_grants(command_key, call);
+  if (!grants) return std::nullopt;
   std::vector<const CommandGrant*> kept;
-  for (const CommandGrant& grant : allowed->second) {
-    if (!origin_matches(grant.origin, call)) continue;
-    if (any_matches(grant.webview_patterns, call.webview_label) ||
-        any_matches(grant.window_patterns, call.window_label)) {
-      kept.push_back(&grant);
-    }
+  for (const CommandGrant& grant : *grants) {
+    if (covers(grant, call)) kept.push_back(&grant);
   }
   if (kept.empty()) return std::nullopt;
   return kept;
+}
+
+bool AccessAuthority::is_granted(std::string_view command_key, const CallSite& call) const {
+  const std::vector<CommandGrant>* grants = allowed_grants(command_key, call);
+  return grants && std::ranges::any_of(
+                       *grants, [&call](const CommandGrant& grant) { return covers(grant, call); });
 }
 
 const GrantedScope* AccessAuthority::find_global_scope(std::string_view set_name) const {

@@ -83,6 +83,9 @@ class AccessAuthority {
   // The grants that cover the call, in order; nullopt when none does (or a denial matches).
   [[nodiscard]] std::optional<std::vector<const CommandGrant*>> match_grants(
       std::string_view command_key, const CallSite& call) const;
+  // Whether match_grants would find a grant, without making the list: the access check of every
+  // call.
+  [[nodiscard]] bool is_granted(std::string_view command_key, const CallSite& call) const;
   [[nodiscard]] bool app_commands_checked() const { return access_.app_commands_checked; }
 
   // The global scope of `set_name` in `Entry` form, converted once per set and entry type and then
@@ -128,6 +131,10 @@ class AccessAuthority {
   [[nodiscard]] const GrantedScope* find_global_scope(std::string_view set_name) const;
 
  private:
+  // The allowed grants of `command_key`; nullptr when it has none or a denial covers the call.
+  [[nodiscard]] const std::vector<CommandGrant>* allowed_grants(std::string_view command_key,
+                                                                const CallSite& call) const;
+
   ManifestMap manifests_;
   ResolvedAccess access_;
   // Converted scopes of one set, by entry type: two sets may read theirs into the same type.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "acl/access_authority.h"
@@ -159,23 +160,34 @@ constexpr std::array<std::string_view, 3> kRemotePathPatterns = {"/*", "/dashboa
 constexpr std::array<std::string_view, 4> kOpenerUrls = {"mailto:*", "tel:*", "http://*",
                                                          "https://*"};
 
-support::Result<std::vector<CommandGrant>> grants_for(const GrantedKey& key,
-                                                      std::string_view host) {
+// The four grants of one reach, each pattern compiled once for all keys; grants hold copies of the
+// compiled forms (a copied regular expression shares its automaton).
+struct GrantPatterns {
+  support::WildcardPattern window;
+  std::array<RemoteOrigin, 3> remote;
+};
+
+support::Result<GrantPatterns> compile_grant_patterns(std::string_view host) {
+  auto window = support::WildcardPattern::compile(kWindowPattern);
+  if (!window) return std::move(window).error();
+  std::array<std::optional<RemoteOrigin>, 3> remote;
+  for (std::size_t i = 0; i < remote.size(); ++i) {
+    std::string text = "https://" + std::string(host) + std::string(kRemotePathPatterns[i]);
+    auto pattern = support::UrlPattern::compile(text);
+    if (!pattern) return std::move(pattern).error();
+    remote[i] = RemoteOrigin{std::move(text), std::move(pattern).value()};
+  }
+  return GrantPatterns{std::move(window).value(), {*remote[0], *remote[1], *remote[2]}};
+}
+
+std::vector<CommandGrant> grants_for(const GrantedKey& key, const GrantPatterns& patterns) {
   std::vector<CommandGrant> grants;
   for (int reach = 0; reach < key.reached; ++reach) {
-    for (int origin = 0; origin < 4; ++origin) {
-      auto window = support::WildcardPattern::compile(kWindowPattern);
-      if (!window) return std::move(window).error();
+    for (std::size_t origin = 0; origin < 4; ++origin) {
       CommandGrant grant{
           .origin = LocalOrigin{}, .window_patterns = {}, .webview_patterns = {}, .scope_id = {}};
-      grant.window_patterns.push_back(std::move(window).value());
-      if (origin > 0) {
-        std::string text =
-            "https://" + std::string(host) + std::string(kRemotePathPatterns[origin - 1]);
-        auto pattern = support::UrlPattern::compile(text);
-        if (!pattern) return std::move(pattern).error();
-        grant.origin = RemoteOrigin{std::move(text), std::move(pattern).value()};
-      }
+      grant.window_patterns.push_back(patterns.window);
+      if (origin > 0) grant.origin = patterns.remote[origin - 1];
       grants.push_back(std::move(grant));
     }
   }
@@ -185,11 +197,11 @@ support::Result<std::vector<CommandGrant>> grants_for(const GrantedKey& key,
 }  // namespace
 
 support::Result<ResolvedAccess> main_window_access(std::string_view frontend_host) {
+  const auto patterns = compile_grant_patterns(frontend_host);
+  if (!patterns) return patterns.error();
   ResolvedAccess access;
   for (const GrantedKey& key : kGrantedKeys) {
-    auto grants = grants_for(key, frontend_host);
-    if (!grants) return std::move(grants).error();
-    (void)insert_entry(access.allowed_commands, std::string(key.key), std::move(grants).value());
+    (void)insert_entry(access.allowed_commands, std::string(key.key), grants_for(key, *patterns));
   }
   (void)insert_entry(access.global_scopes, "fs", GrantedScope{});
   GrantedScope opener;

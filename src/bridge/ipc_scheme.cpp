@@ -104,10 +104,10 @@ bool same_key(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request) {
+support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request,
+                                                          OriginCache* origins) {
   std::string command = command_name(request.uri);
-  ipc::Headers headers;
-  for (auto& [name, value] : request.headers) headers.add(std::move(name), std::move(value));
+  ipc::Headers headers(std::move(request.headers));
 
   MediaType media{std::string(kOctetStream), {}};
   if (const std::string* type = headers.first("Content-Type");
@@ -126,7 +126,7 @@ support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request)
   if (!origin) return support::make_error("missing Origin header");
   if (!support::is_visible_ascii(*origin))
     return support::make_error("Origin header value must be a string");
-  auto origin_url = support::Url::parse(*origin);
+  auto origin_url = origins ? origins->parse(*origin) : support::Url::parse(*origin);
   if (!origin_url) return support::make_error("Origin header is not a valid URL");
 
   auto callback = identifier_header(headers, "Wevra-Callback", "Wevra callback");
@@ -161,14 +161,14 @@ support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request)
                              .invoke_key = std::string(*key)};
 }
 
-SchemeResponse answer_response(const ipc::CommandAnswer& answer) {
+SchemeResponse answer_response(ipc::CommandAnswer answer) {
   SchemeResponse response;
   if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer)) {
     response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "ok"}};
     response.body.assign(json->text.begin(), json->text.end());
-  } else if (const auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
+  } else if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
     response.headers = {{"Content-Type", std::string(kOctetStream)}, {"Wevra-Response", "ok"}};
-    response.body = bytes->bytes;
+    response.body = std::move(bytes->bytes);
   } else {
     const std::string text = std::get<ipc::FailureAnswer>(answer).value.dump();
     response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "error"}};
@@ -179,8 +179,8 @@ SchemeResponse answer_response(const ipc::CommandAnswer& answer) {
 
 SchemeResponse with_cors(SchemeResponse response) {
   std::erase_if(response.headers, [](const auto& header) {
-    const std::string name = support::to_ascii_lower(header.first);
-    return name == "access-control-allow-origin" || name == "access-control-expose-headers";
+    return support::equal_ignoring_ascii_case(header.first, "access-control-allow-origin") ||
+           support::equal_ignoring_ascii_case(header.first, "access-control-expose-headers");
   });
   response.headers.emplace_back("Access-Control-Allow-Origin", "*");
   response.headers.emplace_back("Access-Control-Expose-Headers", "Wevra-Response");
@@ -221,7 +221,7 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     responder(text_response(500, "failed to acquire webview reference"));
     return;
   }
-  auto call = read_command_request(std::move(request));
+  auto call = read_command_request(std::move(request), origins_.get());
   if (!call) {
     responder(text_response(500, call.error().message));
     return;
@@ -229,7 +229,7 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
   // The command's responder may be copied; the scheme's responder has one owner.
   ipc::Responder answer(
       [responder = std::make_shared<platform::SchemeResponder>(std::move(responder))](
-          ipc::CommandAnswer outcome) { (*responder)(answer_response(outcome)); });
+          ipc::CommandAnswer outcome) { (*responder)(answer_response(std::move(outcome))); });
   acceptance_.accept(std::move(caller), std::move(call).value(), std::move(answer));
 }
 

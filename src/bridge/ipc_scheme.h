@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/origin_cache.h"
 #include "ipc/command.h"
 #include "ipc/command_request.h"
 #include "platform/windowing.h"
@@ -18,12 +19,14 @@ namespace orvel::bridge {
 inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 
 // Reads a bridge request into a command call, or gives the failure text that is answered with
-// status 500. Headers are read in a fixed order, so the first problem is the one reported.
+// status 500. Headers are read in a fixed order, so the first problem is the one reported. The
+// "Origin" text is parsed through `origins` when given.
 [[nodiscard]] support::Result<ipc::CommandRequest> read_command_request(
-    platform::SchemeRequest request);
+    platform::SchemeRequest request, OriginCache* origins = nullptr);
 
-// The HTTP form of a command's answer: status 200 with "Wevra-Response" "ok" or "error".
-[[nodiscard]] platform::SchemeResponse answer_response(const ipc::CommandAnswer& answer);
+// The HTTP form of a command's answer: status 200 with "Wevra-Response" "ok" or "error". Raw bytes
+// become the body as they are, without a copy.
+[[nodiscard]] platform::SchemeResponse answer_response(ipc::CommandAnswer answer);
 
 // Adds the cross-origin headers that every response of the scheme carries.
 [[nodiscard]] platform::SchemeResponse with_cors(platform::SchemeResponse response);
@@ -57,6 +60,7 @@ class IpcSchemeHandler {
  private:
   const AcceptancePath& acceptance_;
   FindCaller find_caller_;
+  std::shared_ptr<OriginCache> origins_ = std::make_shared<OriginCache>();  // copies share it
 };
 
 }  // namespace orvel::bridge

@@ -21,17 +21,20 @@ using Payload = std::variant<nlohmann::json, Bytes>;
 // kept in arrival order.
 class Headers {
  public:
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+
+  Headers() = default;
+  explicit Headers(Entries entries) : entries_(std::move(entries)) {}
+
   void add(std::string name, std::string value) {
     entries_.emplace_back(std::move(name), std::move(value));
   }
   // The first value of `name`, or nullptr.
   [[nodiscard]] const std::string* first(std::string_view name) const;
-  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const {
-    return entries_;
-  }
+  [[nodiscard]] const Entries& entries() const { return entries_; }
 
  private:
-  std::vector<std::pair<std::string, std::string>> entries_;
+  Entries entries_;
 };
 
 // One call as it enters the acceptance path.

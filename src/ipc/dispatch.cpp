@@ -34,7 +34,7 @@ Dispatcher::Dispatcher(OriginClassifier origins, AccessCheck access,
 void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
                          Responder responder) const {
   const std::string& key = request.command;
-  const CallOrigin origin = origins_.classify(request.origin);
+  const CallOrigin origin = origins_.classify(std::move(request.origin));
   const AccessDecision decision = access_(key, caller->window_label, caller->webview_label, origin);
   const bool is_plugin = key.starts_with(kPluginPrefix);
 

@@ -167,8 +167,7 @@ App::App(AppBuilder builder, context::AppContext context,
   auto check = [&authority](std::string_view key, std::string_view window, std::string_view webview,
                             const ipc::CallOrigin& origin) {
     const acl::CallSite call{window, webview, origin.local, &origin.url};
-    return ipc::AccessDecision{authority.match_grants(key, call).has_value(),
-                               authority.app_commands_checked()};
+    return ipc::AccessDecision{authority.is_granted(key, call), authority.app_commands_checked()};
   };
   dispatcher_ = std::make_unique<ipc::Dispatcher>(std::move(origins), std::move(check),
                                                   std::move(registered), services_, pool_);

@@ -161,6 +161,17 @@ bool WildcardPattern::token_accepts(const Token& token, char32_t c) const {
 // the text read so far, `inside[i]` that a "**/" token i has begun to read a run of components.
 // Each character costs one pass over the tokens, so no pattern can make matching explode.
 bool WildcardPattern::matches(std::string_view text) const {
+  // A pattern of plain letters ("main", say) against ASCII text reads one letter per token: no
+  // automaton, nothing allocated. The access check of every call meets such patterns.
+  const auto is_literal = [](const Token& token) { return token.kind == Kind::literal; };
+  const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (std::ranges::all_of(tokens_, is_literal) && std::ranges::all_of(text, is_ascii)) {
+    if (text.size() != tokens_.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!same_letter(tokens_[i].ch, static_cast<char32_t>(text[i]))) return false;
+    }
+    return true;
+  }
   const auto decoded = decode_utf8_strict(text);
   if (!decoded) return false;
   const std::size_t n = tokens_.size();

@@ -2,13 +2,12 @@
 
 #include <libsoup/soup.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/bench_scheme.h"
 #include "platform/gtk/ipc_messages.h"
+#include "platform/gtk/scheme_io.h"
 #include "platform/gtk/scheme_reply.h"
 
 namespace orvel::platform::gtk {
@@ -109,6 +108,7 @@ std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method ? method : "GET";
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    out.headers.reserve(16);  // the engine sends eight or so
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer data) {
@@ -116,28 +116,16 @@ std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
         },
         &out);
   }
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    auto owned = GObjectPtr<GInputStream>::adopt(body);
-    // Large reads: each read of the body stream can be a round trip to the engine's network
-    // process, so small ones make big bodies slow.
-    std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
-    while (true) {
-      GError* error = nullptr;
-      const gssize n = g_input_stream_read(body, chunk.data(), chunk.size(), nullptr, &error);
-      if (n < 0) {
-        g_clear_error(&error);
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      out.body.insert(out.body.end(), chunk.begin(), chunk.begin() + n);
-    }
-  }
+  auto body = read_scheme_body(request);
+  if (!body) return std::nullopt;
+  out.body = std::move(*body);
   return out;
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
   const std::size_t size = response.body.size();
-  GBytes* bytes = g_bytes_new(response.body.data(), size);
+  // The engine reads the body where it is; the buffer goes with the last reference of the bytes.
+  GBytes* bytes = bytes_owning(std::move(response.body));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(
@@ -188,31 +176,6 @@ WebviewFactory::~WebviewFactory() {
     g_object_weak_unref(G_OBJECT(view), &WebviewFactory::on_webview_destroyed, this);
   }
 }
-
-namespace {
-
-// The test build's bare scheme: the cheapest answers the engine can get from us.
-void serve_bench(WebKitURISchemeRequest* request) {
-  const std::string_view path = webkit_uri_scheme_request_get_path(request);
-  SchemeResponse response;
-  response.headers = {{"Access-Control-Allow-Origin", "*"},
-                      {"Content-Type", "application/octet-stream"}};
-  if (path == "/bytes") {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const char* n = std::strstr(uri, "n=");
-    response.body.assign(n ? std::strtoull(n + 2, nullptr, 10) : 0, std::uint8_t{7});
-  } else if (path == "/sink") {
-    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-      auto owned = GObjectPtr<GInputStream>::adopt(body);
-      std::vector<std::uint8_t> chunk(1 << 20);
-      while (g_input_stream_read(body, chunk.data(), chunk.size(), nullptr, nullptr) > 0) {
-      }
-    }
-  }
-  finish(request, std::move(response));
-}
-
-}  // namespace
 
 WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
   const std::string key =

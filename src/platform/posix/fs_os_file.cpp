@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/os_file.h"
+#include "support/read_all.h"
 #include "support/utf8.h"
 
 namespace orvel::platform {
@@ -97,23 +98,18 @@ support::Result<std::size_t> OsFile::read_some(std::span<std::uint8_t> buffer) {
 }
 
 support::Result<std::vector<std::uint8_t>> OsFile::read_to_end() {
-  std::vector<std::uint8_t> bytes;
+  // A regular file is read into one buffer of the size left from here, in as few reads as the
+  // system allows; anything else, or a file that grows meanwhile, in pieces that double.
+  std::size_t expected = 0;
   struct stat status {};
-  if (::fstat(static_cast<int>(handle_), &status) == 0 && S_ISREG(status.st_mode) &&
-      status.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  const int descriptor = static_cast<int>(handle_);
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+    if (position >= 0 && position < status.st_size)
+      expected = static_cast<std::size_t>(status.st_size - position);
   }
-  std::size_t used = 0;
-  for (;;) {
-    if (bytes.size() - used < 8192)
-      bytes.resize(std::max<std::size_t>(bytes.size() * 2, used + 8192));
-    auto count = read_some(std::span(bytes).subspan(used));
-    if (!count) return std::move(count).error();
-    if (count.value() == 0) break;
-    used += count.value();
-  }
-  bytes.resize(used);
-  return bytes;
+  return support::read_all([this](std::span<std::uint8_t> into) { return read_some(into); },
+                           expected);
 }
 
 support::Result<std::size_t> OsFile::write_some(std::span<const std::uint8_t> bytes) {

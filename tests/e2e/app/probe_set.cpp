@@ -1,5 +1,8 @@
 #include "probe_set.h"
 
+#include <map>
+#include <mutex>
+
 #include "ipc/channel_argument.h"
 #include "support/panic.h"
 
@@ -10,6 +13,17 @@ ipc::Bytes pattern(std::uint64_t size) {
   ipc::Bytes bytes(size);
   for (std::uint64_t i = 0; i < size; ++i) bytes[i] = pattern_byte(i);
   return bytes;
+}
+
+// The pattern of `size` bytes, made once per size, so that answering it costs one copy: the
+// benchmarks measure the bridge, not the making of the bytes.
+const ipc::Bytes& prepared_pattern(std::uint64_t size) {
+  static std::mutex mutex;
+  static std::map<std::uint64_t, ipc::Bytes> made;  // nodes stay where they are
+  const std::lock_guard lock(mutex);
+  auto [found, inserted] = made.try_emplace(size);
+  if (inserted) found->second = pattern(size);
+  return found->second;
 }
 
 ipc::ChannelMessage message_of(const nlohmann::json& spec) {
@@ -32,7 +46,7 @@ std::optional<ipc::CommandAnswer> send(ipc::CommandContext& context) {
 }
 
 std::optional<ipc::CommandAnswer> bytes(ipc::CommandContext& context) {
-  return ipc::BytesAnswer{pattern(context.args().required<std::uint64_t>("size"))};
+  return ipc::BytesAnswer{prepared_pattern(context.args().required<std::uint64_t>("size"))};
 }
 
 std::optional<ipc::CommandAnswer> echo(ipc::CommandContext& context) {

@@ -46,9 +46,12 @@ AppProcess::AppProcess(const Options& options) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string app = ORVEL_E2E_APP;
-  char* argv[] = {app.data(), nullptr};
-  const int rc = ::posix_spawn(&pid_, app.c_str(), &actions, nullptr, argv, envp.get());
+  std::string app = options.program;
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<char*> argv{app.data()};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int rc = ::posix_spawn(&pid_, app.c_str(), &actions, nullptr, argv.data(), envp.get());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("posix_spawn " + app);
 }

@@ -19,6 +19,8 @@ class AppProcess {
     std::string frontend_url;                // what the test build opens
     std::map<std::string, std::string> env;  // extra or replaced variables
     std::vector<std::string> unset;          // variables removed (e.g. DISPLAY)
+    std::string program = ORVEL_E2E_APP;     // another program started the same way
+    std::vector<std::string> arguments;
   };
 
   explicit AppProcess(const Options& options);

@@ -37,6 +37,9 @@ TEST(Wildcard, LabelsMatchWholeAndCaseSensitive) {
                             {"main", "main2", false},
                             {"main", "mai", false},
                             {"main", "", false},
+                            {"main", "maïn", false},
+                            {"é", "é", true},
+                            {"é", "É", false},
                             {"*", "", true},
                             {"*", "any label at all", true},
                             {"win-*", "win-", true},
@@ -97,6 +100,8 @@ TEST(Wildcard, WindowsPathOptions) {
                                   {R"(C:\D[!a]x)", R"(C:\D\x)", false},
                                   {R"(C:\D[\]x)", R"(C:\D\x)", false},
                                   {R"(C:\[a-c]\f)", R"(C:\B\f)", true},
+                                  {"Data", "dATA", true},  // letters only: no separator
+                                  {"Data", "Dat", false},
                               });
 }
 
