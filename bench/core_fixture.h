@@ -9,6 +9,7 @@
 #include "context/build_context.h"
 #include "ipc/dispatch.h"
 #include "sets/app/app_set.h"
+#include "shell/access_check.h"
 
 namespace orvel::bench {
 
@@ -24,19 +25,13 @@ struct CoreFixture {
 
   CoreFixture() {
     services.provide<const context::AppContext>(&context);
-    const acl::AccessAuthority& authority = context.access;
-    auto check = [&authority](std::string_view key, std::string_view window,
-                              std::string_view webview, const ipc::CallOrigin& call) {
-      const acl::CallSite site{window, webview, call.local, &call.url};
-      return ipc::AccessDecision{authority.is_granted(key, site), authority.app_commands_checked()};
-    };
     std::vector<ipc::RegisteredSet> sets;
     auto app = sets::app::app_set();
     sets.push_back({app.name, std::move(app.commands)});
     dispatcher = std::make_unique<ipc::Dispatcher>(
         ipc::OriginClassifier({support::Url::parse("wevra://localhost").value()},
                               support::Url::parse(kFrontend).value()),
-        std::move(check), std::move(sets), services, pool);
+        shell::access_check(context.access), std::move(sets), services, pool);
   }
 };
 

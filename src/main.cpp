@@ -6,6 +6,7 @@
 #include "platform/gtk/gtk_windowing.h"
 #include "startup/run.h"
 #ifdef ORVEL_TEST_BUILD
+#include "bench_scheme.h"
 #include "probe_set.h"
 #endif
 
@@ -15,7 +16,7 @@ namespace {
 // probe commands.
 constexpr orvel::platform::gtk::GtkOptions kGtkOptions{
     .mock_capture_devices = true,
-    .bench_scheme = true,
+    .register_test_schemes = &orvel::e2e::register_bench_scheme,
     .web_extension_dir = ORVEL_E2E_WEB_EXTENSION_DIR};
 orvel::context::AppContext build_context(orvel::context::EmbeddedAssets assets) {
   return orvel::e2e::with_probe_grants(orvel::context::build_context(std::move(assets)));

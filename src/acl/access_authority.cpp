@@ -44,18 +44,6 @@ const std::vector<CommandGrant>* AccessAuthority::allowed_grants(std::string_vie
   return allowed == access_.allowed_commands.end() ? nullptr : &allowed->second;
 }
 
-std::optional<std::vector<const CommandGrant*>> AccessAuthority::match_grants(
-    std::string_view command_key, const CallSite& call) const {
-  const std::vector<CommandGrant>* grants = allowed_grants(command_key, call);
-  if (!grants) return std::nullopt;
-  std::vector<const CommandGrant*> kept;
-  for (const CommandGrant& grant : *grants) {
-    if (covers(grant, call)) kept.push_back(&grant);
-  }
-  if (kept.empty()) return std::nullopt;
-  return kept;
-}
-
 bool AccessAuthority::is_granted(std::string_view command_key, const CallSite& call) const {
   const std::vector<CommandGrant>* grants = allowed_grants(command_key, call);
   return grants && std::ranges::any_of(

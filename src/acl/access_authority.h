@@ -80,11 +80,7 @@ class AccessAuthority {
   AccessAuthority& operator=(AccessAuthority&&) = delete;
   AccessAuthority(const AccessAuthority&) = delete;
 
-  // The grants that cover the call, in order; nullopt when none does (or a denial matches).
-  [[nodiscard]] std::optional<std::vector<const CommandGrant*>> match_grants(
-      std::string_view command_key, const CallSite& call) const;
-  // Whether match_grants would find a grant, without making the list: the access check of every
-  // call.
+  // Whether a grant covers the call and no denial does: the access check of every call.
   [[nodiscard]] bool is_granted(std::string_view command_key, const CallSite& call) const;
   [[nodiscard]] bool app_commands_checked() const { return access_.app_commands_checked; }
 

@@ -44,6 +44,10 @@ JsonCallbackScript json_callback_script(std::uint32_t callback, std::string_view
   // Only whether and where the text fails counts; its values are not kept.
   auto checked = support::read_json(json_text, {.keep_values = false});
   if (auto* error = std::get_if<support::JsonError>(&checked)) return std::move(*error);
+  return json_callback_form(callback, json_text);
+}
+
+std::string json_callback_form(std::uint32_t callback, std::string_view json_text) {
   const std::string_view text = trim_json_whitespace(json_text);
   if (text.size() > kJsonParseThreshold && (text.front() == '{' || text.front() == '[')) {
     if (auto argument = parse_call(text)) return ipc::callback_script(callback, *argument);

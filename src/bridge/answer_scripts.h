@@ -25,6 +25,9 @@ inline constexpr std::size_t kJsonParseArgumentLimit = 1073741822;
 using JsonCallbackScript = std::variant<std::string, support::JsonError>;
 [[nodiscard]] JsonCallbackScript json_callback_script(std::uint32_t callback,
                                                       std::string_view json_text);
+// The same form for a text that is one JSON value as made (a value written by the JSON writer, a
+// byte-array text): not read again.
+[[nodiscard]] std::string json_callback_form(std::uint32_t callback, std::string_view json_text);
 
 // "JSON error: <description> at line <n> column <m>", the page's text for a fault of the reader.
 [[nodiscard]] std::string json_error_text(const support::JsonError& error);

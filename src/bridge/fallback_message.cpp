@@ -5,6 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "ipc/arguments.h"
+#include "support/ascii.h"
+
 namespace orvel::bridge {
 namespace {
 
@@ -42,40 +45,11 @@ std::optional<Field> field_of(const JsonPathStep& step) {
   return std::nullopt;
 }
 
-// What a value is, as the type faults name it.
-std::string unexpected(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case json::value_t::number_unsigned:
-    case json::value_t::number_integer:
-      return "integer `" + value.dump() + "`";
-    case json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
-
-std::string invalid_type(const json& value, std::string_view expected) {
-  return "invalid type: " + unexpected(value) + ", expected " + std::string(expected);
-}
-
 // An identifier: an integer from 0 to 4294967295.
 std::optional<std::string> check_identifier(const json& value) {
-  if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
-      return std::nullopt;
-    return "invalid value: " + unexpected(value) + ", expected u32";
-  }
-  if (value.is_number_integer()) return "invalid value: " + unexpected(value) + ", expected u32";
-  return invalid_type(value, "u32");
+  auto identifier = ipc::unsigned_value<std::uint32_t>(value, "u32");
+  if (identifier) return std::nullopt;
+  return std::move(identifier).error().message;
 }
 
 std::optional<std::string> check_member(Field field, const json& value) {
@@ -83,7 +57,7 @@ std::optional<std::string> check_member(Field field, const json& value) {
     case Field::cmd:
     case Field::invoke_key:
       if (value.is_string()) return std::nullopt;
-      return invalid_type(value, "a string");
+      return ipc::invalid_type(value, "a string");
     case Field::callback:
     case Field::error:
       return check_identifier(value);
@@ -91,20 +65,9 @@ std::optional<std::string> check_member(Field field, const json& value) {
       return std::nullopt;
     case Field::options:
       if (value.is_object() || value.is_null()) return std::nullopt;
-      return invalid_type(value, "struct RequestOptions or null");
+      return ipc::invalid_type(value, "struct RequestOptions or null");
   }
   return std::nullopt;
-}
-
-// A header name is an HTTP token.
-bool valid_header_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool token = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-    if (!token) return false;
-  }
-  return true;
 }
 
 // A header value holds no control character but the tab.
@@ -119,19 +82,19 @@ bool valid_header_value(std::string_view value) {
 std::optional<std::string> check_option(std::string_view key, const json& value) {
   if (key == kHeadersKey) {
     if (value.is_object()) return std::nullopt;
-    return invalid_type(value, "a map of header names to strings");
+    return ipc::invalid_type(value, "a map of header names to strings");
   }
   if (key == kBlockedKey) {
     if (value.is_boolean()) return std::nullopt;
-    return invalid_type(value, "a boolean");
+    return ipc::invalid_type(value, "a boolean");
   }
   return std::nullopt;  // other options are not read
 }
 
 std::optional<std::string> check_header(std::string_view name, const json& value) {
-  if (!value.is_string()) return invalid_type(value, "a string");
+  if (!value.is_string()) return ipc::invalid_type(value, "a string");
   const auto& text = value.get_ref<const std::string&>();
-  if (valid_header_name(name) && valid_header_value(text)) return std::nullopt;
+  if (support::is_http_token(name) && valid_header_value(text)) return std::nullopt;
   return "invalid header `" + std::string(name) + "` `" + text + "`";
 }
 
@@ -141,7 +104,7 @@ std::optional<std::string> check_message(const json& value) {
     return "invalid length " + std::to_string(value.size()) +
            ", expected struct Message with 6 elements";
   }
-  if (!value.is_object()) return invalid_type(value, "struct Message");
+  if (!value.is_object()) return ipc::invalid_type(value, "struct Message");
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (static_cast<Field>(i) == Field::options) continue;  // optional
     if (!value.contains(kFieldNames[i]))

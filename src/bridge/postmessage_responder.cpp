@@ -9,15 +9,14 @@
 namespace orvel::bridge {
 namespace {
 
-// The JSON callback form of `json_text` under `id`, or, for a text that is not one JSON value,
+// The JSON callback form of a command's JSON answer, or, for a text that is not one JSON value,
 // its fault under the error identifier.
-std::string json_form(const PostMessageRoute& route, std::uint32_t id, std::string_view json_text) {
-  auto script = json_callback_script(id, json_text);
+std::string json_form(const PostMessageRoute& route, std::string_view json_text) {
+  auto script = json_callback_script(route.callback, json_text);
   if (auto* done = std::get_if<std::string>(&script)) return std::move(*done);
   const nlohmann::json fault = json_error_text(std::get<support::JsonError>(script));
-  // A JSON string is always one JSON value.
-  return std::get<std::string>(json_callback_script(
-      route.error, fault.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  return json_callback_form(route.error,
+                            fault.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void send_once(const ipc::ChannelServices& services, const PostMessageRoute& route,
@@ -35,19 +34,18 @@ void deliver_fallback_answer(const ipc::ChannelServices& services, const PostMes
       route.command != ipc::kChannelFetchCommand && !route.custom_protocol_ipc_blocked;
   std::string script;
   if (auto* failure = std::get_if<ipc::FailureAnswer>(&answer)) {
-    script =
-        json_form(route, route.error,
-                  failure->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    script = json_callback_form(
+        route.error, failure->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
     if (channel_allowed) return send_once(services, route, std::move(bytes->bytes));
-    script = json_form(route, route.callback, ipc::byte_array_text(bytes->bytes));
+    script = json_callback_form(route.callback, ipc::byte_array_text(bytes->bytes));
   } else {
     auto& json = std::get<ipc::JsonAnswer>(answer);
     const bool structured =
         !json.text.empty() && (json.text.front() == '{' || json.text.front() == '[');
     if (channel_allowed && structured)
       return send_once(services, route, ipc::JsonText{std::move(json.text)});
-    script = json_form(route, route.callback, json.text);
+    script = json_form(route, json.text);
   }
   (void)services.scripts.evaluate(route.webview_label, std::move(script));
 }

@@ -31,7 +31,7 @@ std::string unexpected_description(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_float:
       return "floating point `" + number_text(value.get<double>()) + "`";
     case nlohmann::json::value_t::string:
-      return "string " + value.dump();
+      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case nlohmann::json::value_t::array:
       return "sequence";
     case nlohmann::json::value_t::object:
@@ -71,29 +71,6 @@ support::Result<bool> ArgumentType<bool>::convert(const nlohmann::json& value) {
   if (!value.is_boolean()) return support::make_error(invalid_type(value, "a boolean"));
   return value.get<bool>();
 }
-
-namespace {
-template <class T>
-support::Result<T> unsigned_value(const nlohmann::json& value, std::string_view name) {
-  const std::string expected(name);
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    if (v > std::numeric_limits<T>::max()) {
-      return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " +
-                                 expected);
-    }
-    return static_cast<T>(v);
-  }
-  if (value.is_number_integer()) {
-    const auto v = value.get<std::int64_t>();
-    if (v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<T>::max())
-      return static_cast<T>(v);
-    return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " +
-                               expected);
-  }
-  return support::make_error(invalid_type(value, expected));
-}
-}  // namespace
 
 support::Result<std::uint32_t> ArgumentType<std::uint32_t>::convert(const nlohmann::json& value) {
   return unsigned_value<std::uint32_t>(value, "u32");

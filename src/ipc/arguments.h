@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,30 @@ class CommandFailure : public std::exception {
 // "invalid type: integer `5`, expected a string".
 [[nodiscard]] std::string invalid_type(const nlohmann::json& value, std::string_view expected);
 [[nodiscard]] std::string unexpected_description(const nlohmann::json& value);
+
+// A JSON integer that fits the unsigned type `T`, which the JSON reader names `name` ("u8",
+// "usize"): "invalid value: integer `-1`, expected u8" when it does not fit.
+template <class T>
+[[nodiscard]] support::Result<T> unsigned_value(const nlohmann::json& value,
+                                                std::string_view name) {
+  const std::string expected(name);
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    if (v > std::numeric_limits<T>::max()) {
+      return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " +
+                                 expected);
+    }
+    return static_cast<T>(v);
+  }
+  if (value.is_number_integer()) {
+    const auto v = value.get<std::int64_t>();
+    if (v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<T>::max())
+      return static_cast<T>(v);
+    return support::make_error("invalid value: integer `" + std::to_string(v) + "`, expected " +
+                               expected);
+  }
+  return support::make_error(invalid_type(value, expected));
+}
 
 // What was expected, as the JSON reader lists names: "`a`", "`a` or `b`", and from three names on
 // "one of `a`, `b`, `c`"; "there are no variants" for none.

@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <charconv>
 
+#include "support/ascii.h"
+
 namespace orvel::ipc {
 
 std::optional<std::uint32_t> parse_decimal_id(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      !std::ranges::all_of(text, [](char c) { return support::is_ascii_digit(c); })) {
     return std::nullopt;
   }
   std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  // Digits only: the one failure left is a value above the type's range.
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{})
+    return std::nullopt;
   return value;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/ascii.h"
+
 namespace orvel::menu {
 namespace {
 
@@ -114,9 +116,7 @@ std::string trimmed_upper(std::string_view part) {
   while (!part.empty() && is_space(part.front())) part.remove_prefix(1);
   while (!part.empty() && is_space(part.back())) part.remove_suffix(1);
   std::string out(part);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = static_cast<char>(support::ascii_upper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -133,7 +133,7 @@ std::optional<std::uint8_t> small_number(std::string_view digits, int first, int
     return std::nullopt;
   int value = 0;
   for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!support::is_ascii_digit(static_cast<unsigned char>(c))) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   if (value < first || value > last) return std::nullopt;

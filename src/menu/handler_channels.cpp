@@ -30,9 +30,4 @@ void HandlerChannels::clear() {
   released.swap(channels_);
 }
 
-bool HandlerChannels::has(std::string_view id) const {
-  std::lock_guard lock(mutex_);
-  return channels_.contains(id);
-}
-
 }  // namespace orvel::menu

@@ -18,7 +18,6 @@ class HandlerChannels {
   // Sends the id, as a JSON text, on the channel registered under it. Whether there is one, and
   // whether the send went out, is nobody's concern.
   void notify(std::string_view id) const;
-  [[nodiscard]] bool has(std::string_view id) const;
   // Lets go of every channel.
   void clear();
 

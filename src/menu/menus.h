@@ -42,7 +42,6 @@ class Menus {
   [[nodiscard]] HandlerChannels& handlers() { return handlers_; }
   // The application ends: every handler channel lets go (and the page hears their end).
   void end_handlers() { handlers_.clear(); }
-  [[nodiscard]] const NodeRegistry& registry() const { return *registry_; }
 
   // Every window and pop-up that shows the node shows its new text, state, accelerator or icon.
   void changed(const Node& node);

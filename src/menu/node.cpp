@@ -50,13 +50,6 @@ std::string_view kind_name(ItemKind kind) {
   return kKinds[static_cast<std::size_t>(kind)].name;
 }
 
-std::optional<ItemKind> kind_named(std::string_view name) {
-  for (const auto& row : kKinds) {
-    if (row.name == name) return row.kind;
-  }
-  return std::nullopt;
-}
-
 std::span<const std::string_view> kind_names() {
   return kKindNames;
 }
@@ -118,11 +111,6 @@ std::shared_ptr<Node> NodeRegistry::find(platform::MenuNodeId key) const {
   const auto it = nodes_.find(key);
   // A node on its way out is still entered while its destructor waits here; it has no owner left.
   return it == nodes_.end() ? nullptr : it->second->weak_from_this().lock();
-}
-
-std::size_t NodeRegistry::size() const {
-  std::lock_guard lock(mutex_);
-  return nodes_.size();
 }
 
 }  // namespace orvel::menu

@@ -20,7 +20,6 @@ namespace orvel::menu {
 enum class ItemKind { menu, menu_item, predefined, submenu, check, icon };
 
 [[nodiscard]] std::string_view kind_name(ItemKind kind);
-[[nodiscard]] std::optional<ItemKind> kind_named(std::string_view name);
 // The six names in table order.
 [[nodiscard]] std::span<const std::string_view> kind_names();
 // The kind of resource-table entry that holds an object of this kind.
@@ -70,7 +69,6 @@ class Node : public std::enable_shared_from_this<Node> {
 class NodeRegistry {
  public:
   [[nodiscard]] std::shared_ptr<Node> find(platform::MenuNodeId key) const;
-  [[nodiscard]] std::size_t size() const;
 
  private:
   friend class Node;

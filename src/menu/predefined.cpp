@@ -42,13 +42,6 @@ const PredefinedItem& predefined_item(Predefined item) {
   return kItems[static_cast<std::size_t>(item)];
 }
 
-std::optional<Predefined> predefined_named(std::string_view name) {
-  for (const auto& row : kItems) {
-    if (row.name == name) return row.item;
-  }
-  return std::nullopt;
-}
-
 std::span<const std::string_view> predefined_names() {
   return kNames;
 }

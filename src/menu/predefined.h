@@ -40,7 +40,6 @@ struct PredefinedItem {
 };
 
 [[nodiscard]] const PredefinedItem& predefined_item(Predefined item);
-[[nodiscard]] std::optional<Predefined> predefined_named(std::string_view name);
 // The 18 names in table order, for the JSON reader's "expected one of ..." text.
 [[nodiscard]] std::span<const std::string_view> predefined_names();
 

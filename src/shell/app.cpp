@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "acl/access_authority.h"
 #include "bridge/message_handler.h"
 #include "bridge/page_scripts.h"
 #include "embedded_text.h"
@@ -17,6 +16,7 @@
 #include "sets/resources/resources_set.h"
 #include "sets/webview/webview_set.h"
 #include "sets/window/window_set.h"
+#include "shell/access_check.h"
 #include "support/panic.h"
 
 namespace orvel::shell {
@@ -120,12 +120,7 @@ App::App(AppBuilder builder, context::AppContext context,
       menus_({.toolkit = platform.menus,
               .loop = windowing_.get(),
               .windows = this,
-              .window_labels =
-                  [this] {
-                    std::vector<std::string> labels;
-                    for (const auto& [label, window] : windows_) labels.push_back(label);
-                    return labels;
-                  }}),
+              .window_labels = [this] { return directory_.windows(); }}),
       folders_(platform.folders ? *platform.folders : platform::system_known_folders()),
       platform_(platform),
       base_directories_(folders_, context_.configuration.identifier),
@@ -163,13 +158,7 @@ App::App(AppBuilder builder, context::AppContext context,
   ipc::OriginClassifier origins(
       {parse_local_origin(*windowing_, "wevra"), parse_local_origin(*windowing_, "ipc")},
       std::move(frontend));
-  const acl::AccessAuthority& authority = context_.access;
-  auto check = [&authority](std::string_view key, std::string_view window, std::string_view webview,
-                            const ipc::CallOrigin& origin) {
-    const acl::CallSite call{window, webview, origin.local, &origin.url};
-    return ipc::AccessDecision{authority.is_granted(key, call), authority.app_commands_checked()};
-  };
-  dispatcher_ = std::make_unique<ipc::Dispatcher>(std::move(origins), std::move(check),
+  dispatcher_ = std::make_unique<ipc::Dispatcher>(std::move(origins), access_check(context_.access),
                                                   std::move(registered), services_, pool_);
   acceptance_ = std::make_unique<bridge::AcceptancePath>(
       invoke_key_, [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,

@@ -1,8 +1,6 @@
 // The window's own events, as the App turns what the windowing layer reports into emits to the
 // pages' listeners.
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 

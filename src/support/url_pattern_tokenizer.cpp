@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "support/ascii.h"
 #include "support/url_pattern_detail.h"
 
 #include "support/utf8.h"
@@ -10,10 +11,6 @@
 namespace orvel::support::url_pattern_detail {
 
 namespace {
-
-bool is_ascii_alpha(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Group names are identifiers. Only the ASCII part of the identifier classes is known here: a
 // non-ASCII code point ends a name.

@@ -1,6 +1,5 @@
 #include "support/utf8.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace orvel::support {
@@ -26,11 +25,6 @@ constexpr LeadForm lead_form(std::uint8_t lead) {
   if (lead == 0xF4) return {4, 0x04, 0x80, 0x8F};
   if (lead >= 0xF1 && lead <= 0xF3) return {4, static_cast<std::uint8_t>(lead & 0x07)};
   return {};
-}
-
-bool all_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -89,7 +83,7 @@ std::u32string decode_utf8_replacing(std::string_view text) {
 }
 
 std::string to_valid_utf8(std::string_view text) {
-  if (all_ascii(text) || is_valid_utf8(text)) return std::string(text);
+  if (is_valid_utf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size();) {

@@ -117,6 +117,8 @@ Result<WildcardPattern> WildcardPattern::compile(std::string_view pattern,
     return make_error("invalid wildcard pattern `" + out.text_ + "`: not valid UTF-8");
   }
   if (auto status = Parser(out, *decoded).run(); !status) return std::move(status).error();
+  out.all_literal_ = std::ranges::all_of(
+      out.tokens_, [](const Token& token) { return token.kind == Kind::literal; });
   return out;
 }
 
@@ -163,9 +165,8 @@ bool WildcardPattern::token_accepts(const Token& token, char32_t c) const {
 bool WildcardPattern::matches(std::string_view text) const {
   // A pattern of plain letters ("main", say) against ASCII text reads one letter per token: no
   // automaton, nothing allocated. The access check of every call meets such patterns.
-  const auto is_literal = [](const Token& token) { return token.kind == Kind::literal; };
   const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (std::ranges::all_of(tokens_, is_literal) && std::ranges::all_of(text, is_ascii)) {
+  if (all_literal_ && std::ranges::all_of(text, is_ascii)) {
     if (text.size() != tokens_.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (!same_letter(tokens_[i].ch, static_cast<char32_t>(text[i]))) return false;

@@ -85,6 +85,7 @@ class WildcardPattern {
   WildcardOptions options_;
   std::vector<Token> tokens_;
   std::vector<CharClass> classes_;
+  bool all_literal_ = false;  // plain letters only: matched letter by letter
 };
 
 }  // namespace orvel::support

@@ -44,10 +44,17 @@ struct EventsPage {
   // The first event with `tag` the page heard, waiting for it when it has not come yet.
   [[nodiscard]] std::optional<json> wait_tag(const std::string& tag,
                                              std::chrono::milliseconds timeout = 20s) {
+    return wait_event(
+        tag, [](const json&) { return true; }, timeout);
+  }
+  // The first event with `tag` that `wanted` accepts, reading the page's posts until it comes.
+  template <class Wanted>
+  [[nodiscard]] std::optional<json> wait_event(const std::string& tag, Wanted wanted,
+                                               std::chrono::milliseconds timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       for (const auto& entry : heard) {
-        if (entry["tag"] == tag) return entry["event"];
+        if (entry["tag"] == tag && wanted(entry["event"])) return entry["event"];
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -80,15 +87,10 @@ TEST(Events, ListenEmitAndTheWindowsResizeFocusAndBlur) {
 
   // A real resize through the X server: the new physical size reaches the "Any" listener.
   page.display.resize(page.window->id, 1000, 700);
-  std::optional<json> resized;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!resized && std::chrono::steady_clock::now() < deadline) {
-    const auto next = page.wait_tag("resize-any", 1s);
-    for (const auto& event : page.all_tagged("resize-any")) {
-      if (event["payload"] == json({{"width", 1000}, {"height", 700}})) resized = event;
-    }
-    if (!next) continue;
-  }
+  // Sizes on the way there may come first.
+  const auto resized = page.wait_event("resize-any", [](const json& event) {
+    return event["payload"] == json({{"width", 1000}, {"height", 700}});
+  });
   ASSERT_TRUE(resized) << json(page.heard).dump();
   EXPECT_EQ((*resized)["event"], "wevra://resize");
 
@@ -129,7 +131,7 @@ TEST(Events, AWindowListenerKeepsTheWindowOpenUntilItsDocumentIsReplaced) {
   EXPECT_EQ(page.app->wait_exit(20s), 0) << page.app->stderr_text();
 }
 
-TEST(Events, AnAnyListenerHearsTheCloseRequestButTheWindowCloses) {
+TEST(Events, AnAnyListenerDoesNotKeepTheWindowOpen) {
   EventsPage page("close-any");
   ASSERT_TRUE(page.window) << page.app->stderr_text();
   ASSERT_EQ(page.ready(), json::object());

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gtk/bench_scheme.h"
 #include "platform/gtk/ipc_messages.h"
 #include "platform/gtk/scheme_io.h"
 #include "platform/gtk/scheme_reply.h"
+#include "support/ascii.h"
 
 namespace orvel::platform::gtk {
 
@@ -95,13 +95,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 // Header values with anything but visible ASCII and tabs are left out, as the engine would refuse
 // them anyway.
-bool visible_text(std::string_view value) {
-  for (const unsigned char c : value) {
-    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
-  }
-  return true;
-}
-
 std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
   SchemeRequest out;
   out.uri = webkit_uri_scheme_request_get_uri(request);
@@ -135,7 +128,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
                                         phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
-    if (!visible_text(value)) continue;
+    if (!support::is_visible_ascii(value)) continue;
     if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
       webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
     }
@@ -196,17 +189,11 @@ WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
         manager ? webkit_web_context_new_with_website_data_manager(manager.get())
                 : webkit_web_context_new());
     if (ipc_extension_) load_ipc_extension(context.get(), *ipc_extension_);
+    if (options_.register_test_schemes) options_.register_test_schemes(context.get());
   }
   // Each scheme once per context. The local schemes are secure (an HTTPS page may call them) and
   // CORS-enabled (the page's fetch is cross-origin).
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
-  if (options_.bench_scheme && registered.insert("bench").second) {
-    webkit_web_context_register_uri_scheme(
-        context.get(), "bench",
-        [](WebKitURISchemeRequest* request, gpointer) { serve_bench(request); }, nullptr, nullptr);
-    webkit_security_manager_register_uri_scheme_as_secure(security, "bench");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench");
-  }
   for (const auto& [name, handler] : spec.schemes) {
     if (!registered.insert(name).second) continue;
     webkit_web_context_register_uri_scheme(context.get(), name.c_str(),

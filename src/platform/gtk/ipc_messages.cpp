@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/gtk/web_extension/ipc_user_message.h"
+#include "platform/known_folders.h"
 #include "platform/process.h"
 
 #ifndef ORVEL_WEB_EXTENSION_DIR
@@ -47,9 +48,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 std::optional<std::string> ipc_extension_folder(const char* configured) {
   if (configured) return std::string(configured);
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  for (const fs::path& folder : {error ? fs::path() : executable.parent_path() / "web-extensions",
+  const auto executable_dir = system_known_folders().folder(Folder::executable_dir);
+  for (const fs::path& folder : {executable_dir ? *executable_dir / "web-extensions" : fs::path(),
                                  fs::path(ORVEL_WEB_EXTENSION_DIR)}) {
     if (holds_module(folder)) return folder.string();
   }

@@ -11,12 +11,9 @@ constexpr std::string_view kNoVariant = "data did not match any variant of untag
 }  // namespace
 
 support::Result<RgbaByte> RgbaByte::from_argument(const nlohmann::json& json) {
-  if (json.is_number_unsigned() || json.is_number_integer()) {
-    const auto v = json.get<std::int64_t>();
-    if (v >= 0 && v <= 255) return RgbaByte{static_cast<std::uint8_t>(v)};
-    return support::make_error("invalid value: integer `" + json.dump() + "`, expected u8");
-  }
-  return support::make_error(ipc::invalid_type(json, "u8"));
+  auto value = ipc::unsigned_value<std::uint8_t>(json, "u8");
+  if (!value) return std::move(value).error();
+  return RgbaByte{value.value()};
 }
 
 support::Result<ImageValue> ImageValue::from_argument(const nlohmann::json& json) {

@@ -265,9 +265,7 @@ Answer on_main_thread(ipc::CommandContext& call, std::function<nlohmann::json()>
   const bool posted = menus_of(call).post([responder, work = std::move(work)] {
     try {
       responder->respond(ipc::answer_json(work()));
-    } catch (const ipc::CommandFailure& failure) {
-      responder->respond(ipc::answer_failure(failure.message()));
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) {  // a command's failure too
       responder->respond(ipc::answer_failure(error.what()));
     }
   });

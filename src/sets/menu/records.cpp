@@ -131,11 +131,8 @@ support::Result<ItemReference> ItemReference::from_argument(const nlohmann::json
 }
 
 support::Result<ItemPosition> ItemPosition::from_argument(const nlohmann::json& json) {
-  if (json.is_number_integer() && !json.is_number_unsigned() && json.get<std::int64_t>() < 0) {
-    return make_error("invalid value: integer `" + json.dump() + "`, expected usize");
-  }
-  auto value = ipc::ArgumentType<std::uint64_t>::convert(json);
-  if (!value) return make_error(ipc::invalid_type(json, "usize"));
+  auto value = ipc::unsigned_value<std::uint64_t>(json, "usize");
+  if (!value) return std::move(value).error();
   return ItemPosition{value.value()};
 }
 

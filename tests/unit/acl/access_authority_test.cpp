@@ -17,7 +17,7 @@ class AccessAuthorityTest : public ::testing::Test {
     std::optional<support::Url> url;
     if (remote_url) url = support::Url::parse(*remote_url).value();
     const CallSite call{window, window, !remote_url, url ? &*url : nullptr};
-    return authority_.match_grants(key, call).has_value();
+    return authority_.is_granted(key, call);
   }
 
   AccessAuthority authority_;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvel::ipc {
@@ -45,16 +46,18 @@ TEST(ResourceTable, AnObjectOutlivesItsEntryWhileACommandHoldsIt) {
   std::vector<std::uint32_t> ids;
   for (int i = 0; i < 64; ++i)
     ids.push_back(table.add(std::make_shared<int>(i), ResourceKind::image));
-  std::vector<std::shared_ptr<int>> held;
+  std::vector<std::pair<int, std::shared_ptr<int>>> held;  // the entry's index, its object
   std::thread reader([&] {
-    for (const std::uint32_t id : ids) {
-      if (auto found = table.get<int>(id, ResourceKind::image)) held.push_back(found.value());
+    for (int i = 0; i < 64; ++i) {
+      if (auto found = table.get<int>(ids[i], ResourceKind::image))
+        held.emplace_back(i, found.value());
     }
   });
   table.clear();
   reader.join();
   EXPECT_EQ(table.size(), 0u);
-  for (const auto& object : held) EXPECT_GE(*object, 0);
+  // Each object taken is whole and is the one its id named, although its entry is gone.
+  for (const auto& [index, object] : held) EXPECT_EQ(*object, index);
 }
 
 }  // namespace

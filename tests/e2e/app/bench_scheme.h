@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace orvel::platform::gtk {
+namespace orvel::e2e {
 
 // The test build's bare scheme "bench", answered straight from the engine layer: what the engine
 // costs when nothing of ours runs. Two kinds of answer, so that every figure of the bridge has two
@@ -17,4 +17,7 @@ namespace orvel::platform::gtk {
 //   "/cpu" answers the main thread's processor time so far, in microseconds.
 void serve_bench(WebKitURISchemeRequest* request);
 
-}  // namespace orvel::platform::gtk
+// Registers "bench" on a new web context (secure and CORS-enabled, as the bridge's schemes are).
+void register_bench_scheme(WebKitWebContext* context);
+
+}  // namespace orvel::e2e

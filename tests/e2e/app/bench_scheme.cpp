@@ -1,4 +1,4 @@
-#include "platform/gtk/bench_scheme.h"
+#include "bench_scheme.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,11 @@
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/scheme_io.h"
 
-namespace orvel::platform::gtk {
+namespace orvel::e2e {
+
+using platform::gtk::bytes_owning;
+using platform::gtk::GObjectPtr;
+using platform::gtk::read_scheme_body;
 namespace {
 
 constexpr const char* kJson = "application/json";
@@ -163,4 +167,13 @@ void serve_bench(WebKitURISchemeRequest* request) {
   }
 }
 
-}  // namespace orvel::platform::gtk
+void register_bench_scheme(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(
+      context, "bench", [](WebKitURISchemeRequest* request, gpointer) { serve_bench(request); },
+      nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "bench");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench");
+}
+
+}  // namespace orvel::e2e
