@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -328,16 +329,26 @@ void XDisplay::focus_root() {
 
 namespace orvel::e2e {
 
-void XDisplay::double_click(unsigned long window, int x, int y) {
-  // Past the toolkit's double-click time, so that the first click does not continue an earlier one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+void XDisplay::double_click(unsigned long window, int x, int y, const ClickSettings& settings) {
   Display* d = as_display(display_);
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+  // GTK takes a press for a third click when it comes within twice the double-click time of the
+  // previous double click's first press, near the same place. The time kept here is taken after
+  // the server had those presses, so it is never earlier than the toolkit's own.
+  if (const auto& last = last_double_click_; last &&
+                                             std::abs(last->x - root_x) <= settings.distance &&
+                                             std::abs(last->y - root_y) <= settings.distance) {
+    std::this_thread::sleep_until(last->at + 2 * settings.time + std::chrono::milliseconds(20));
+  }
   point_at(d, window, x, y);
   for (int i = 0; i < 2; ++i) {
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
   }
+  XSync(d, False);
+  last_double_click_ = Press{root_x, root_y, std::chrono::steady_clock::now()};
   settle(d);
 }
 

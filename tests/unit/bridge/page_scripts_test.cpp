@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "bridge/template_render.h"
+#include "common/missing_tool.h"
 #include "embedded_text.h"
 
 namespace orvel::bridge {
@@ -201,7 +202,7 @@ TEST_F(PageScriptList, RendersTheLocalUrlFormAndSchemeIntoTheCoreScript) {
 // -----------------------------------------------------------
 
 // Runs the rendered list under node with stand-ins for the page's window, fetch and the web-view
-// layer's `window.ipc`, and checks the internals object's behaviour. Skipped where node is missing.
+// layer's `window.ipc`, and checks the internals object's behaviour.
 constexpr std::string_view kHarness = R"JS('use strict'
 const vm = require('vm')
 const fs = require('fs')
@@ -391,7 +392,7 @@ struct NodeCase {
 };
 
 TEST_F(PageScriptList, BehavesAsTheInternalsObjectInNode) {
-  if (!node_available()) GTEST_SKIP() << "node is not installed";
+  if (!node_available()) ORVEL_MISSING_TOOL("node");
 
   const std::string windows_path = R"(C:\Users\a b\x.png)";
   const std::vector<NodeCase> cases = {
