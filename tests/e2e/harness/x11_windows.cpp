@@ -331,15 +331,13 @@ namespace orvel::e2e {
 
 void XDisplay::double_click(unsigned long window, int x, int y, const ClickSettings& settings) {
   Display* d = as_display(display_);
-  int root_x = 0, root_y = 0;
-  Window child = 0;
-  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
   // GTK takes a press for a third click when it comes within twice the double-click time of the
-  // previous double click's first press, near the same place. The time kept here is taken after
+  // previous double click's first press, in the same window near the same point of it (the window
+  // may have moved on the screen since: maximising moves it). The time kept here is taken after
   // the server had those presses, so it is never earlier than the toolkit's own.
-  if (const auto& last = last_double_click_; last &&
-                                             std::abs(last->x - root_x) <= settings.distance &&
-                                             std::abs(last->y - root_y) <= settings.distance) {
+  if (const auto& last = last_double_click_; last && last->window == window &&
+                                             std::abs(last->x - x) <= settings.distance &&
+                                             std::abs(last->y - y) <= settings.distance) {
     std::this_thread::sleep_until(last->at + 2 * settings.time + std::chrono::milliseconds(20));
   }
   point_at(d, window, x, y);
@@ -348,7 +346,7 @@ void XDisplay::double_click(unsigned long window, int x, int y, const ClickSetti
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
   }
   XSync(d, False);
-  last_double_click_ = Press{root_x, root_y, std::chrono::steady_clock::now()};
+  last_double_click_ = Press{window, x, y, std::chrono::steady_clock::now()};
   settle(d);
 }
 

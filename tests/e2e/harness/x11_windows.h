@@ -76,7 +76,8 @@ class XDisplay {
 
  private:
   struct Press {
-    int x = 0;  // on the screen
+    unsigned long window = 0;
+    int x = 0;  // in the window's client area
     int y = 0;
     std::chrono::steady_clock::time_point at;
   };
