@@ -202,17 +202,31 @@ std::optional<std::string> XDisplay::clipboard_text(std::chrono::milliseconds ti
   const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   const Atom target = XInternAtom(d, "ORVEL_E2E_CLIPBOARD", False);
-  XConvertSelection(d, clipboard, utf8, target, asker, CurrentTime);
-  XFlush(d);
   std::optional<std::string> text;
+  // A copy takes the clipboard a moment after the input that asked for it: until the deadline, a
+  // clipboard without an owner, or whose owner gives no text yet, is asked again.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  bool asked = false;
+  while (!text && std::chrono::steady_clock::now() < deadline) {
+    if (!asked) {
+      if (XGetSelectionOwner(d, clipboard) == None) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      XConvertSelection(d, clipboard, utf8, target, asker, CurrentTime);
+      XFlush(d);
+      asked = true;
+    }
     XEvent event{};
     if (!XCheckTypedWindowEvent(d, asker, SelectionNotify, &event)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    if (event.xselection.property == None) break;  // nobody owns it, or not as text
+    asked = false;
+    if (event.xselection.property == None) {  // the owner gave no text
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -223,7 +237,6 @@ std::optional<std::string> XDisplay::clipboard_text(std::chrono::milliseconds ti
       text.emplace(reinterpret_cast<char*>(data), items);
     }
     if (data) XFree(data);
-    break;
   }
   XDestroyWindow(d, asker);
   XFlush(d);

@@ -47,7 +47,8 @@ class XDisplay {
   // Waits until exactly `count` pop-ups are on the screen and gives them.
   [[nodiscard]] std::optional<std::vector<XWindowInfo>> wait_for_popups(
       std::size_t count, std::chrono::milliseconds timeout);
-  // The clipboard's text (the CLIPBOARD selection as UTF-8), as its owner answers for it.
+  // The clipboard's text (the CLIPBOARD selection as UTF-8), as its owner answers for it, waiting
+  // until an owner gives text.
   [[nodiscard]] std::optional<std::string> clipboard_text(std::chrono::milliseconds timeout);
 
   // Real input through the XTEST extension, as a user's mouse and keyboard give it.

@@ -215,6 +215,8 @@ const same = (a, b, what) =>
 const tick = () => new Promise((resolve) => setTimeout(resolve, 20))
 
 globalThis.window = globalThis
+// A page's `crypto`; Node.js before 19 keeps it in its module only.
+if (!globalThis.crypto) globalThis.crypto = require('crypto').webcrypto
 const posted = []
 // The web-view layer's `window.ipc`, defined before the list runs.
 Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (text) => { posted.push(text) } }) })
