@@ -31,18 +31,6 @@ namespace ipc = orvel::ipc;
 
 constexpr std::uint32_t kCallback = 7;
 
-std::optional<std::uint32_t> reference_id(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 // The data id a fetch script asks for.
 std::optional<std::uint32_t> fetched_id(const std::string& script) {
   if (!script.starts_with("window.__WEVRA_INTERNALS__.invoke('")) return std::nullopt;
@@ -50,7 +38,7 @@ std::optional<std::uint32_t> fetched_id(const std::string& script) {
   const std::size_t at = script.find(marker);
   if (at == std::string::npos) return std::nullopt;
   const std::size_t begin = at + marker.size();
-  return reference_id(script.substr(begin, script.find('\'', begin) - begin));
+  return orvel::fuzz::reference_decimal_id(script.substr(begin, script.find('\'', begin) - begin));
 }
 
 class Fetcher {
@@ -127,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (header) {
     const auto early = fetcher.fetch(*header);
-    const auto id = reference_id(*header);
+    const auto id = orvel::fuzz::reference_decimal_id(*header);
     if (!id) {
       check(is_failure(early, "missing channel id header"), "a header off the rule is missing",
             *header);

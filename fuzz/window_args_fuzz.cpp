@@ -6,7 +6,8 @@
 // - A failure names an argument the command reads, or is "window not found" / "webview not
 //   found"; the label selects by the reference rule (absent, null or empty: the caller's window;
 //   a text: the window or web view of that label; anything else refused).
-// - Answers keep their shapes: sizes unsigned and positions signed 32-bit numbers.
+// - Answers keep their shapes: sizes unsigned and positions signed 32-bit numbers (the pointer's
+//   position is two numbers of any kind).
 // - current_monitor, primary_monitor and monitor_from_point answer the monitor of
 //   available_monitors that a reference reading of their rules chooses: the largest overlap
 //   (counted exactly in 128 bits), else the nearest, the first listed winning ties; the monitor
@@ -234,6 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(*value == native.title, "the label selects the window", args->dump());
   } else if (command.ends_with("_size")) {
     check(is_u32((*value)["width"]) && is_u32((*value)["height"]), "a size is unsigned 32-bit");
+  } else if (command == "cursor_position") {
+    check((*value)["x"].is_number() && (*value)["y"].is_number(), "the pointer is two numbers");
   } else if (command.ends_with("_position")) {
     check(is_i32((*value)["x"]) && is_i32((*value)["y"]), "a position is signed 32-bit");
   }
