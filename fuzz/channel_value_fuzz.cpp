@@ -22,16 +22,7 @@ using orvel::ipc::kChannelPrefix;
 
 std::optional<std::uint32_t> reference_id(std::string_view text) {
   if (!text.starts_with(kChannelPrefix)) return std::nullopt;
-  std::string_view digits = text.substr(kChannelPrefix.size());
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  return orvel::fuzz::reference_decimal_id(text.substr(kChannelPrefix.size()));
 }
 
 // Takes the channels' scripts (the end notice) and runs none.

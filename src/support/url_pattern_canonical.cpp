@@ -105,7 +105,10 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   auto url = Url::parse("https://dummy.invalid" + path + "?");
   if (!url) return invalid("pathname", value);
   std::string result = url->path();
-  return leading_slash ? result : result.substr(2);
+  if (leading_slash) return result;
+  // Dot segments may climb over the "/-" as well ("./.." leaves "/"): nothing of the value is
+  // left then, and the standard's substring from 2 is empty.
+  return result.size() > 2 ? result.substr(2) : std::string();
 }
 
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {

@@ -21,6 +21,26 @@ std::int64_t overlap(std::int64_t a, std::int64_t a_length, std::int64_t b, std:
   return std::max<std::int64_t>(0, std::min(a + a_length, b + b_length) - std::max(a, b));
 }
 
+// An area as a 128-bit number: two overlaps of more than 2^32 pixels, which 32-bit coordinates
+// times a scale factor reach, multiply beyond 64 bits. Compared as (high, low).
+struct Area {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  friend auto operator<=>(const Area&, const Area&) = default;
+};
+
+Area area_of(std::int64_t width, std::int64_t height) {
+  const auto a = static_cast<std::uint64_t>(width);
+  const auto b = static_cast<std::uint64_t>(height);
+  constexpr std::uint64_t kLow32 = 0xffff'ffff;
+  const std::uint64_t low_low = (a & kLow32) * (b & kLow32);
+  const std::uint64_t high_low = (a >> 32) * (b & kLow32);
+  const std::uint64_t low_high = (a & kLow32) * (b >> 32);
+  const std::uint64_t middle = (low_low >> 32) + (high_low & kLow32) + low_high;
+  return {(a >> 32) * (b >> 32) + (high_low >> 32) + (middle >> 32),
+          (middle << 32) | (low_low & kLow32)};
+}
+
 // How far apart two spans are along one axis; 0 when they touch or overlap.
 std::int64_t gap(std::int64_t a, std::int64_t a_length, std::int64_t b, std::int64_t b_length) {
   return std::max<std::int64_t>({0, b - (a + a_length), a - (b + b_length)});
@@ -41,13 +61,13 @@ PhysicalMonitor to_physical(const platform::MonitorInfo& monitor) {
 std::optional<std::size_t> current_monitor(std::span<const PhysicalMonitor> monitors,
                                            const PhysicalRect& window) {
   std::optional<std::size_t> largest;
-  std::int64_t largest_area = 0;
+  Area largest_area;
   std::optional<std::size_t> nearest;
   double nearest_distance = 0;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const PhysicalRect& m = monitors[i].area;
-    const std::int64_t area = overlap(window.x, window.width, m.x, m.width) *
-                              overlap(window.y, window.height, m.y, m.height);
+    const Area area = area_of(overlap(window.x, window.width, m.x, m.width),
+                              overlap(window.y, window.height, m.y, m.height));
     if (area > largest_area) {
       largest = i;
       largest_area = area;

@@ -291,6 +291,13 @@ TEST(UrlPattern, FixedTextIsCanonicalised) {
                                            {"mailto:a@example.com", true},
                                            {"mailto:a@example.org", false},
                                        });
+  // Dot segments that climb over the text after a group leave nothing of it: the standard's
+  // substring from the third character of a shorter text is empty.
+  for (const std::string_view text : {"https://h/:a./..", "ws:/:l./.."}) {
+    EXPECT_EQ(compile_ok(text).component_regexp(UrlComponent::pathname), R"(^(?:\/([^\/]+?))$)")
+        << text;
+  }
+  expect_cases("https://h/:a./..", {{"https://h/x", true}, {"https://h/x/y", false}});
 }
 
 TEST(UrlPattern, RefusesWhatDoesNotParseOrCompile) {

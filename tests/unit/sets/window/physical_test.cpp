@@ -62,6 +62,17 @@ TEST(Physical, CurrentMonitorByLargestOverlapElseNearest) {
     EXPECT_EQ(current_monitor(side_by_side, c.window), c.expected) << c.what;
   }
   EXPECT_EQ(current_monitor({}, PhysicalRect{0, 0, 10, 10}), std::nullopt);
+
+  // 32-bit logical extremes at scale 4: overlaps of almost 2^33 pixels on both axes multiply
+  // beyond 64 bits; such areas neither wrap around below a small one nor tie with each other.
+  constexpr int low = std::numeric_limits<int>::min();
+  constexpr int high = std::numeric_limits<int>::max();
+  const PhysicalRect vast = to_physical(platform::LogicalRect{low, low, high, high}, 4);
+  const std::int64_t span = std::int64_t{1} << 33;
+  const std::vector<PhysicalMonitor> small_half_whole{monitor(-10000, -10000, 1920, 1080),
+                                                      monitor(-span, -span, span, span / 2),
+                                                      monitor(-span, -span, span, span)};
+  EXPECT_EQ(current_monitor(small_half_whole, vast), 2u);
 }
 
 TEST(Physical, PrimaryIsTheMonitorAtTheOrigin) {
