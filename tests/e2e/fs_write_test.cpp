@@ -165,48 +165,47 @@ class WritingApp {
   bool dropped = false;
 };
 
-// Waits until the new file of `target` is in its folder, or the page has reported the write
-// (which may have been quicker than a look).
-void wait_for_new_file(const WritingApp& app, const fs::path& target) {
+// Waits until the write of `target` shows in its folder: its new file is there or the file itself
+// changed size (an in-place write empties it first); or until the page has reported the write,
+// which may have been quicker than a look.
+void wait_for_write_to_show(const WritingApp& app, const fs::path& target) {
+  std::error_code error;
+  const auto size = fs::file_size(target, error);
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline && !app.reported()) {
     for (const auto& entry : fs::directory_iterator(target.parent_path())) {
       if (is_new_file_of(entry.path().filename().string(), target.filename().string())) return;
     }
+    if (fs::file_size(target, error) != size) return;
     std::this_thread::sleep_for(1ms);
   }
 }
 
 constexpr std::size_t kLarge = 64 * kMiB;
 
-// Every normal end while a large file is being replaced (SIGTERM, the window closed), at several
-// points of the write: the file is the old one or the complete new one, and nothing is left beside
-// it. The points are only triggers; what is asserted holds whichever step they hit.
-TEST(FsWrite, EndingDuringALargeOverwriteLeavesTheOldOrTheNewFileAndNothingBeside) {
+// How a run of the program is ended while a large file is being replaced.
+struct End {
+  std::string name;
+  bool after_write_shows = false;  // counted from when the write shows, else from the ask
+  std::chrono::milliseconds delay{0};
+  bool close_window = false;  // else SIGTERM
+};
+
+// For each end in turn, a program that replaces a 64 MiB file and is ended that way: the program
+// ends with 0, the file is the old one or the complete new one, and nothing is left beside it. The
+// ends only trigger; what is asserted holds whichever step of the write they hit.
+void end_during_large_overwrites(const std::vector<End>& ends) {
   const TempFolder folder("orvel-fs-write");
   const fs::path target = folder.path() / "big.bin";
   write_fill(target, kLarge, 1);
   std::uint8_t current = 1;
-  struct End {
-    std::string name;
-    bool after_new_file = false;  // counted from the new file's appearance, else from the ask
-    std::chrono::milliseconds delay{0};
-    bool close_window = false;  // else SIGTERM
-  };
-  const std::vector<End> ends = {
-      {"SIGTERM as the write is asked", false, 0ms},
-      {"SIGTERM 300 ms after the ask", false, 300ms},
-      {"SIGTERM as the new file appears", true, 0ms},
-      {"SIGTERM 30 ms after it appears", true, 30ms},
-      {"SIGTERM 150 ms after it appears", true, 150ms},
-      {"window closed as the new file appears", true, 0ms, true},
-  };
   for (const End& end : ends) {
     const auto next = static_cast<std::uint8_t>(current + 1);
     WritingApp app(folder.path(), target, {{.path = target, .size = kLarge, .fill = next}});
     ASSERT_TRUE(app.dropped) << end.name << "\n" << app.app->stderr_text();
-    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << end.name << "\n" << app.app->stderr_text();
-    if (end.after_new_file) wait_for_new_file(app, target);
+    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << end.name << "\n"
+                                                      << app.app->stderr_text();
+    if (end.after_write_shows) wait_for_write_to_show(app, target);
     std::this_thread::sleep_for(end.delay);
     if (end.close_window) {
       app.display.request_close(app.window->id);
@@ -218,10 +217,30 @@ TEST(FsWrite, EndingDuringALargeOverwriteLeavesTheOldOrTheNewFileAndNothingBesid
     const auto fill = uniform_fill(target, kLarge);
     EXPECT_TRUE(fill == current || fill == next) << end.name << ": a mix or a short file";
     EXPECT_EQ(names_besides(folder.path(), {"big.bin"}), std::set<std::string>{}) << end.name;
-    std::cout << end.name << ": " << (fill == next ? "the new file" : "the old file") << "\n";
+    std::cout << end.name << ": "
+              << (fill == next ? "the new file" : fill == current ? "the old file" : "damaged")
+              << "\n";
     if (!fill) write_fill(target, kLarge, next);
-    current = next;
+    current = fill.value_or(next);
   }
+}
+
+TEST(FsWrite, SigtermDuringALargeOverwriteLeavesTheOldOrTheNewFileAndNothingBeside) {
+  end_during_large_overwrites({
+      {"as the write is asked", false, 0ms},
+      {"as the write shows", true, 0ms},
+      {"20 ms after it shows", true, 20ms},
+      {"50 ms after it shows", true, 50ms},
+      {"200 ms after it shows", true, 200ms},
+      {"1 s after it shows", true, 1000ms},
+  });
+}
+
+TEST(FsWrite, ClosingTheWindowDuringALargeOverwriteLeavesTheOldOrTheNewFileAndNothingBeside) {
+  end_during_large_overwrites({
+      {"as the write shows", true, 0ms, true},
+      {"100 ms after it shows", true, 100ms, true},
+  });
 }
 
 // A hard kill gives no chance to tidy up: the file is still the old or the new one, and what may be
@@ -233,7 +252,7 @@ TEST(FsWrite, AHardKillLeavesAtMostAHiddenNewFileNamedAfterItsTarget) {
   for (const auto delay : {0ms, 50ms}) {
     WritingApp app(folder.path(), target, {{.path = target, .size = kLarge, .fill = 2}});
     ASSERT_TRUE(app.dropped) << app.app->stderr_text();
-    wait_for_new_file(app, target);
+    wait_for_write_to_show(app, target);
     std::this_thread::sleep_for(delay);
     ::kill(app.app->pid(), SIGKILL);
     EXPECT_EQ(app.app->wait_exit(20s), 128 + SIGKILL);
@@ -243,6 +262,7 @@ TEST(FsWrite, AHardKillLeavesAtMostAHiddenNewFileNamedAfterItsTarget) {
     const auto left = names_besides(folder.path(), {"big.bin"});
     EXPECT_LE(left.size(), 1u);
     for (const std::string& name : left) {
+      std::cout << "left after " << delay.count() << " ms: " << name << "\n";
       EXPECT_TRUE(is_new_file_of(name, "big.bin")) << name;
       fs::remove(folder.path() / name);
     }
