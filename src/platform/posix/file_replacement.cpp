@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/os_file.h"
@@ -144,7 +145,12 @@ class LiveFiles {
   }
 
   void abandon() noexcept {
-    if (!mutex_.try_lock_for(std::chrono::seconds(1))) return;
+    // Tried rather than timed: ThreadSanitizer does not see a timed lock taken.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!mutex_.try_lock()) {
+      if (std::chrono::steady_clock::now() >= deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::lock_guard lock(mutex_, std::adopt_lock);
     closed_ = true;
     for (const auto& [id, entry] : entries_) (void)::unlinkat(entry.folder, entry.name.c_str(), 0);
@@ -157,7 +163,7 @@ class LiveFiles {
     std::string name;
   };
 
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
   bool closed_ = false;
   std::uint64_t next_id_ = 0;
   std::map<std::uint64_t, Entry> entries_;
