@@ -203,8 +203,7 @@ void end_during_large_overwrites(const std::vector<End>& ends) {
     const auto next = static_cast<std::uint8_t>(current + 1);
     WritingApp app(folder.path(), target, {{.path = target, .size = kLarge, .fill = next}});
     ASSERT_TRUE(app.dropped) << end.name << "\n" << app.app->stderr_text();
-    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << end.name << "\n"
-                                                      << app.app->stderr_text();
+    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << end.name << "\n" << app.app->stderr_text();
     if (end.after_write_shows) wait_for_write_to_show(app, target);
     std::this_thread::sleep_for(end.delay);
     if (end.close_window) {
@@ -218,7 +217,9 @@ void end_during_large_overwrites(const std::vector<End>& ends) {
     EXPECT_TRUE(fill == current || fill == next) << end.name << ": a mix or a short file";
     EXPECT_EQ(names_besides(folder.path(), {"big.bin"}), std::set<std::string>{}) << end.name;
     std::cout << end.name << ": "
-              << (fill == next ? "the new file" : fill == current ? "the old file" : "damaged")
+              << (fill == next      ? "the new file"
+                  : fill == current ? "the old file"
+                                    : "damaged")
               << "\n";
     if (!fill) write_fill(target, kLarge, next);
     current = fill.value_or(next);
