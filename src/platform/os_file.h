@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,20 @@ struct OpenMode {
   return !(mode.append && mode.truncate && !mode.create_new);
 }
 
+// Every byte of `bytes` through `write_some` (one write, answering the count it took), over as
+// many writes as it takes; "failed to write whole buffer" when a write takes none.
+template <class WriteSome>
+[[nodiscard]] support::Status write_every_byte(WriteSome&& write_some,
+                                               std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    auto count = write_some(bytes);
+    if (!count) return std::move(count).error();
+    if (count.value() == 0) return support::make_error("failed to write whole buffer");
+    bytes = bytes.subspan(count.value());
+  }
+  return support::Unit{};
+}
+
 // An open file; closed when the value goes. Move-only.
 class OsFile {
  public:
@@ -79,6 +94,62 @@ class OsFile {
   explicit OsFile(Handle handle) : handle_(handle) {}
   Handle handle_ = kClosed;
 };
+
+// What a whole-file write asks of the file it names.
+struct ReplaceMode {
+  bool create = true;       // a missing file is made
+  bool create_new = false;  // the file must not exist, neither at the start nor when it is made
+};
+
+// One whole-file write in progress (FileReplacer::begin). The bytes of a regular file go to a new
+// file in the same folder, hidden and named after the target (".a.txt.orvel-write-k3Xq9Z"), which
+// takes the target's name at commit: until then the target is untouched, afterwards it is the
+// complete new content. Dropped before its commit has succeeded, the write removes its new file,
+// whatever step it reached. A target that is not a regular file (a FIFO, a device), or one whose
+// folder takes no new file, is written in place: emptied at the start, written as the bytes come,
+// with nothing to flush or commit.
+class ReplacingWrite {
+ public:
+  ReplacingWrite() = default;
+  ReplacingWrite(const ReplacingWrite&) = delete;
+  ReplacingWrite& operator=(const ReplacingWrite&) = delete;
+  virtual ~ReplacingWrite() = default;
+
+  // One write; the count may be smaller than the bytes given.
+  [[nodiscard]] virtual support::Result<std::size_t> write_some(
+      std::span<const std::uint8_t> bytes) = 0;
+  // Everything written so far onto the disk.
+  [[nodiscard]] virtual support::Status flush() = 0;
+  // The new file takes the target's name (with create_new only while no file has it), and the
+  // folder's change is flushed.
+  [[nodiscard]] virtual support::Status commit() = 0;
+
+  [[nodiscard]] support::Status write_all(std::span<const std::uint8_t> bytes) {
+    return write_every_byte([this](auto rest) { return write_some(rest); }, bytes);
+  }
+};
+
+// Starts whole-file writes: the system's is system_file_replacer(); tests put a fake in its place.
+class FileReplacer {
+ public:
+  virtual ~FileReplacer() = default;
+  // Checks `path` as opening it for writing would, with the same failures and the system's text:
+  // missing without `create`, there with `create_new`, not writable, a folder, a link in its last
+  // name (the caller passes the path the scope judged, whose links are already followed). A
+  // replaced file keeps its permission bits, and its owner and group where the process may set
+  // them; a new one gets the permissions a new file gets.
+  [[nodiscard]] virtual support::Result<std::unique_ptr<ReplacingWrite>> begin(
+      const std::filesystem::path& path, const ReplaceMode& mode) = 0;
+};
+
+[[nodiscard]] FileReplacer& system_file_replacer();
+
+// For the exit path, right before the process ends: removes the new file of every whole-file write
+// still in progress and refuses every later step of any (no new file is made, none takes a
+// target's name), so that the process leaves none behind. Waits for a step that is making,
+// renaming or removing a file at that moment, for a second at most: a file system that hangs
+// there must not keep the process alive.
+void abandon_file_replacements() noexcept;
 
 // Whether the system can read the metadata of `path`, links followed.
 [[nodiscard]] bool metadata_readable(const std::filesystem::path& path);

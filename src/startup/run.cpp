@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/os_file.h"
 #include "platform/process.h"
 #include "sets/dialog/dialog_set.h"
 #include "sets/fs/fs_set.h"
@@ -21,6 +22,13 @@ constexpr std::string_view kContextFailedLine =
 // Panic reports go to the process's standard error with the system's thread ids.
 void write_panic_report(std::string_view report) {
   (void)platform::write_stderr(report);
+}
+
+// The end of a run: whole-file writes still in progress lose their new files, so that none is
+// left behind, then the process ends at once.
+[[noreturn]] void end_process(int status) {
+  platform::abandon_file_replacements();
+  platform::exit_process(status);
 }
 
 }  // namespace
@@ -52,11 +60,11 @@ void run(const StartupDeps& deps) {
   // The process ends as soon as the loop has ended, from inside the run loop: nothing is torn down,
   // so commands still running on the workers end with it.
   auto outcome = shell::run_app(std::move(builder), std::move(*context), deps.make_windowing,
-                                deps.platform, &platform::exit_process);
+                                deps.platform, &end_process);
   if (!outcome) {
     support::panic("error while running Orvel desktop: " + outcome.error().message, kRunLoopSite);
   }
-  platform::exit_process(outcome.value());
+  end_process(outcome.value());
 }
 
 int main_entry(const StartupDeps& deps) {

@@ -14,15 +14,14 @@
 #include <utility>
 
 #include "platform/os_file.h"
+#include "platform/posix/file_descriptor.h"
 #include "support/read_all.h"
 #include "support/utf8.h"
 
 namespace orvel::platform {
 namespace {
 
-support::Error os_error(int error_number) {
-  return support::make_error(os_error_text(error_number));
-}
+using posix::os_error;
 
 support::Error last_os_error() {
   return os_error(errno);
@@ -114,21 +113,11 @@ support::Result<std::vector<std::uint8_t>> OsFile::read_to_end() {
 
 support::Result<std::size_t> OsFile::write_some(std::span<const std::uint8_t> bytes) {
   if (!is_open()) return os_error(EBADF);
-  for (;;) {
-    const ssize_t count = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return last_os_error();
-  }
+  return posix::write_some_to(static_cast<int>(handle_), bytes);
 }
 
 support::Status OsFile::write_all(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    auto count = write_some(bytes);
-    if (!count) return std::move(count).error();
-    if (count.value() == 0) return support::make_error("failed to write whole buffer");
-    bytes = bytes.subspan(count.value());
-  }
-  return support::Unit{};
+  return write_every_byte([this](auto rest) { return write_some(rest); }, bytes);
 }
 
 bool metadata_readable(const std::filesystem::path& path) {

@@ -15,6 +15,7 @@
 #include "sets/fs/call_path.h"
 #include "sets/fs/options.h"
 #include "sets/fs/resources.h"
+#include "sets/fs/whole_file_write.h"
 #include "support/url.h"
 #include "support/utf8.h"
 
@@ -164,8 +165,9 @@ Answer write(ipc::CommandContext& call) {
 }
 
 // write_file and write_text_file. Everything the call brings is checked before the file is
-// opened, so a bad header or body never leaves it created or emptied.
-Answer write_file(ipc::CommandContext& call) {
+// touched, and the file is replaced only by its complete new content (write_whole_file), so no
+// failure leaves it created, emptied or half written.
+Answer write_file(platform::FileReplacer& files, ipc::CommandContext& call) {
   const CallScope scope = or_fail(call_scope_of(call));
   const std::string* path_header = call.headers().first("path");
   if (!path_header) fail("missing file path");
@@ -176,9 +178,10 @@ Answer write_file(ipc::CommandContext& call) {
   const ScopedPath target = or_fail(resolve_path(call, scope, path, options.base_dir));
   std::vector<std::uint8_t> storage;
   const auto bytes = or_fail(write_file_body(call.payload(), storage));
-  OsFile file = open_or_fail(target, options.open_mode());
-  if (auto written = file.write_all(bytes); !written) {
-    fail_at("failed to write bytes to file", target, written.error());
+  if (auto failed = write_whole_file(files, target.real, options, bytes)) {
+    fail_at(
+        failed->step == WriteStep::open ? "failed to open file" : "failed to write bytes to file",
+        target, failed->error);
   }
   return ipc::answer_json(nullptr);
 }
@@ -192,7 +195,7 @@ ipc::Command async(ipc::CommandHandler handler) {
 
 }  // namespace
 
-ipc::ServiceSet fs_set() {
+ipc::ServiceSet fs_set(platform::FileReplacer& files) {
   ipc::ServiceSet set{.name = "fs"};
   auto& commands = set.commands;
   commands["exists"] = sync(exists);
@@ -204,8 +207,9 @@ ipc::ServiceSet fs_set() {
   commands["read_text_file_lines"] = sync(read_text_file_lines);
   commands["read_text_file_lines_next"] = async(read_text_file_lines_next);
   commands["write"] = async(write);
-  commands["write_file"] = async(write_file);
-  commands["write_text_file"] = async(write_file);
+  const auto write_whole = [&files](ipc::CommandContext& call) { return write_file(files, call); };
+  commands["write_file"] = async(write_whole);
+  commands["write_text_file"] = async(write_whole);
   return set;
 }
 

@@ -14,12 +14,14 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "acl/access_authority.h"
 #include "acl/manifest_map.h"
+#include "fakes/failing_file_replacer.h"
 #include "fakes/fake_known_folders.h"
 #include "fakes/run_set_command.h"
 #include "ipc/command.h"
@@ -131,13 +133,23 @@ class FsCommands : public ::testing::Test {
     return static_cast<std::uint32_t>(std::stoul(answer.substr(5)));
   }
 
+  // The names in a folder below the root, hidden ones too.
+  std::set<std::string> names_in(const std::string& below) const {
+    std::set<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(at(below))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
   std::string root_;
   fakes::FakeKnownFolders folders_;
   path::BaseDirectories directories_{folders_, "fr.orvel.dashboard"};
   FsScope scope_;
   ipc::Services services_;
   std::shared_ptr<ipc::Caller> caller_ = std::make_shared<ipc::Caller>();
-  ipc::ServiceSet set_ = fs_set();
+  fakes::FailingFileReplacer files_;  // fails nothing until a test says so
+  ipc::ServiceSet set_ = fs_set(files_);
 };
 
 TEST_F(FsCommands, RunOnTheMainThreadOnlyWhereTheyMustAnswerAtOnce) {
@@ -530,6 +542,95 @@ TEST_F(FsCommands, WriteFileChecksEverythingBeforeTouchingTheFile) {
   EXPECT_EQ(write_file(at("docs/out"), ipc::Bytes{0x21}),
             failure("forbidden path: " + at("docs/out")));
   EXPECT_EQ(contents("secret/s.txt"), "secret");
+}
+
+// A whole-file write that fails at any step, after some bytes, at the flush or as it takes the
+// file's place, leaves the old file as it was (a new one never appears) and no new file behind.
+TEST_F(FsCommands, WriteFileThatFailsLeavesTheFileAsItWasAndNothingBeside) {
+  ASSERT_TRUE(scope_.admit_folder(at("docs"), false));
+  const ipc::Bytes body(64 * 1024, 0x6e);
+  using Step = fakes::FailingFileReplacer::Step;
+  struct Case {
+    std::string name;
+    Step step;
+    std::size_t bytes_before_failure;
+  };
+  const std::vector<Case> cases = {
+      {"no byte written", Step::write, 0},
+      {"after some bytes", Step::write, 5000},
+      {"at the flush", Step::flush, 0},
+      {"at the rename", Step::commit, 0},
+  };
+  const std::set<std::string> before = names_in("docs");
+  for (const Case& c : cases) {
+    for (const char* command : {"write_file", "write_text_file"}) {
+      files_.fail_at = c.step;
+      files_.bytes_before_failure = c.bytes_before_failure;
+      files_.error = "Input/output error (os error 5)";
+      for (const char* name : {"docs/a.txt", "docs/new.txt"}) {
+        EXPECT_EQ(write_file(at(name), body, std::nullopt, command),
+                  failure("failed to write bytes to file at path: " + at(name) +
+                          " with error: Input/output error (os error 5)"))
+            << c.name << ", " << command << ", " << name;
+      }
+      EXPECT_EQ(contents("docs/a.txt"), "hello") << c.name << ", " << command;
+      EXPECT_EQ(names_in("docs"), before) << c.name << ", " << command;
+    }
+  }
+
+  // Nothing failing: the whole body, in its place.
+  files_.fail_at = Step::none;
+  EXPECT_EQ(write_file(at("docs/a.txt"), body), kNull);
+  EXPECT_EQ(contents("docs/a.txt"), std::string(body.begin(), body.end()));
+  EXPECT_EQ(names_in("docs"), before);
+}
+
+// What a page can see of a replaced file stays: its permission bits (and owner and group where the
+// process may set them), a link that led to it, a FIFO, the permissions of a new file.
+TEST_F(FsCommands, WriteFileKeepsWhatThePageCanSeeOfTheFile) {
+  ASSERT_TRUE(scope_.admit_folder(at("docs"), false));
+  const std::string target = at("docs/a.txt");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const bool may_give_files_away = ::geteuid() == 0;
+  if (may_give_files_away) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(write_file(target, ipc::Bytes{0x21}), kNull);
+  EXPECT_EQ(contents("docs/a.txt"), "!");
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (may_give_files_away) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+
+  // Through a link the file it leads to is replaced; the link stays.
+  stdfs::create_symlink("a.txt", at("docs/link"));
+  EXPECT_EQ(write_file(at("docs/link"), ipc::Bytes{0x3f}), kNull);
+  EXPECT_TRUE(stdfs::is_symlink(at("docs/link")));
+  EXPECT_EQ(contents("docs/a.txt"), "?");
+
+  // A new file is made as any new file in the folder is.
+  EXPECT_EQ(write_file(at("docs/new.txt"), ipc::Bytes{0x21}), kNull);
+  write_bytes("docs/plain.txt", "x");
+  EXPECT_EQ(stdfs::status(at("docs/new.txt")).permissions(),
+            stdfs::status(at("docs/plain.txt")).permissions());
+
+  // A FIFO is written in place, to whoever reads it.
+  const std::string pipe = at("docs/pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(write_file(pipe, ipc::Bytes{0x68, 0x69}), kNull);
+  char got[3] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 2);
+  EXPECT_STREQ(got, "hi");
+  ::close(reader);
+  EXPECT_TRUE(stdfs::is_fifo(pipe));
+
+  EXPECT_EQ(names_in("docs"), (std::set<std::string>{".env", "a.txt", "gone", "link", "new.txt",
+                                                     "out", "outdir", "pipe", "plain.txt", "sub"}));
 }
 
 TEST_F(FsCommands, LineReaderLivesUntilTheEndOfItsFile) {
