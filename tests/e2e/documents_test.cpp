@@ -5,17 +5,13 @@
 
 #include "harness/app_process.h"
 #include "harness/http_server.h"
+#include "harness/page_policies.h"
 
 namespace orvel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The policy of a front end whose page cannot reach the bridge scheme: its calls go as messages and
-// its answers come back as scripts.
-const std::vector<std::pair<std::string, std::string>> kBlockingPolicy = {
-    {"Content-Security-Policy", "connect-src 'self'; script-src 'self' 'unsafe-inline'"}};
 
 struct Navigation {
   const char* mode;  // how the first page calls: "bridge", or "fallback" (messages)

@@ -3,6 +3,7 @@
 
 #include "harness/app_process.h"
 #include "harness/http_server.h"
+#include "harness/page_policies.h"
 
 namespace orvel::e2e {
 namespace {
@@ -13,9 +14,7 @@ using nlohmann::json;
 TEST(ScriptValues, AProtoMemberReachesThePageAsAMemberOnEveryRoad) {
   LoopbackServer server;
   // The bridge scheme blocked: answers come back as scripts too.
-  server.serve_page(
-      "/dashboard/", "script_values.html",
-      {{"Content-Security-Policy", "connect-src 'self'; script-src 'self' 'unsafe-inline'"}});
+  server.serve_page("/dashboard/", "script_values.html", kBlockingPolicy);
   server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
   AppProcess app({.frontend_url = server.url("/dashboard/")});
   const auto report = server.wait_for("/report", 60s);
