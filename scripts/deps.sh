@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing the shell need, when any is missing.
+# Installs the Debian packages that building, running and testing the shell need, when any is
+# missing. Packages come without their recommendations, so what the program needs at run time is
+# named here too.
 set -euo pipefail
 
-packages=(
-  build-essential git cmake ninja-build pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus-x11 libx11-dev libxtst-dev g++-mingw-w64-x86-64-posix
-  openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-)
+build=(build-essential git cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
+  nlohmann-json3-dev)
+# GTK draws its symbolic icons (a check item's mark, say) from SVG files; the engine renders
+# through Mesa's drivers (in software where there is no graphics card).
+run=(librsvg2-common libgl1-mesa-dri)
+# The tests: GoogleTest and Benchmark, the formatting check, the Windows build of the core, node for
+# the page scripts, and X servers with a window manager for the end-to-end tests.
+test=(clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix nodejs
+  xvfb xauth dbus-x11 libx11-dev libxtst-dev
+  openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+packages=("${build[@]}" "${run[@]}" "${test[@]}")
 
 # Further packages a script needs may be named as arguments.
 packages+=("$@")

@@ -24,7 +24,9 @@ std::vector<std::string> lines_of(const fs::path& file) {
 }
 
 // Makes a program the desktop's default handler of web, mail and telephone addresses, inside the
-// test's own XDG folders: it writes each address it is given to a file.
+// test's own XDG folders: it writes each address it is given to a file. It also stands for the
+// handlers of what must never be opened (script addresses, local text files), so that opening
+// one by mistake is recorded too.
 fs::path install_recording_handler(const fs::path& home) {
   const fs::path record = home / "opened.txt";
   const fs::path program = home / "record-address";
@@ -34,12 +36,14 @@ fs::path install_recording_handler(const fs::path& home) {
   std::ofstream(home / "data" / "applications" / "orvel-recorder.desktop")
       << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << program.string() << " %u\n"
       << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/"
-         "mailto;x-scheme-handler/tel;\n"
+         "mailto;x-scheme-handler/tel;x-scheme-handler/javascript;text/plain;\n"
       << "NoDisplay=true\n";
   std::ofstream list(home / "config" / "mimeapps.list");
   list << "[Default Applications]\n";
-  for (const char* scheme : {"http", "https", "mailto", "tel"}) {
-    list << "x-scheme-handler/" << scheme << "=orvel-recorder.desktop\n";
+  for (const char* type :
+       {"x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
+        "x-scheme-handler/tel", "x-scheme-handler/javascript", "text/plain"}) {
+    list << type << "=orvel-recorder.desktop\n";
   }
   return record;
 }
@@ -64,6 +68,12 @@ TEST(Links, NewWindowAndModifierClicksReachTheDefaultHandler) {
     const char* opened;  // nullptr: nothing may open
   };
   std::vector<std::string> expected;
+  // Waits until the handler has recorded as many addresses as expected so far.
+  const auto wait_for_record = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (lines_of(record).size() < expected.size() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+  };
   for (const Click& click : {
            Click{"https", XDisplay::none, "https://example.org/a?x=1"},
            Click{"mailto", XDisplay::none, "mailto:someone@example.org"},
@@ -76,13 +86,16 @@ TEST(Links, NewWindowAndModifierClicksReachTheDefaultHandler) {
        }) {
     display.click(window->id, places[click.id]["x"], places[click.id]["y"], click.modifiers);
     if (click.opened) expected.push_back(click.opened);
-    for (int i = 0; i < 100 && lines_of(record).size() < expected.size(); ++i)
-      std::this_thread::sleep_for(50ms);
+    wait_for_record();
     EXPECT_EQ(lines_of(record), expected) << "after clicking " << click.id << "\n"
                                           << app.stderr_text();
   }
-  std::this_thread::sleep_for(500ms);  // nothing late arrives for the refused ones
-  EXPECT_EQ(lines_of(record), expected);
+  // Nothing arrives late for the refused ones: a link clicked after them opens, and nothing came
+  // before it but what was expected.
+  display.click(window->id, places["marker"]["x"], places["marker"]["y"]);
+  expected.push_back("https://example.org/marker");
+  wait_for_record();
+  EXPECT_EQ(lines_of(record), expected) << app.stderr_text();
 
   // The page itself never navigated away, and was loaded once.
   const auto requests = server.requests();

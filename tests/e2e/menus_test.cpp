@@ -120,7 +120,11 @@ TEST(Menus, APopUpOpensAtItsPhysicalPositionAndEscapeClosesItWithoutAChoice) {
 
   page.display.key("Escape");
   EXPECT_TRUE(page.display.wait_for_popups(0, 10s)) << page.trouble();
-  EXPECT_EQ(page.heard(1500ms), nullptr);
+  // Nothing was chosen: the next thing the page hears is the bar's check item, picked later by
+  // its accelerator.
+  page.display.focus(page.window->id);
+  page.display.key("k", XDisplay::ctrl | XDisplay::shift);
+  EXPECT_EQ(page.heard(), json({{"id", "check"}, {"checked", true}})) << page.trouble();
 
   EXPECT_TRUE(page.gtk_quiet()) << page.trouble();
   page.app->terminate();

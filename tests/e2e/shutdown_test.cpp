@@ -53,7 +53,9 @@ TEST(Shutdown, ClosingTheWindowWhileAReadWaitsEndsTheProgramAtOnceWithZero) {
   ASSERT_TRUE(reading) << app.stderr_text();
   ASSERT_EQ(reading->body, "started");
   // The read has the FIFO open on a worker: it waits there.
-  for (int i = 0; i < 500 && !has_open(app.pid(), fifo); ++i) std::this_thread::sleep_for(10ms);
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       !has_open(app.pid(), fifo) && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(has_open(app.pid(), fifo));
 
   display.request_close(window->id);

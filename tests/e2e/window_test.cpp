@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "harness/app_process.h"
 #include "harness/http_server.h"
 #include "harness/page_driver.h"
+#include "harness/toolkit_settings.h"
 #include "harness/x11_windows.h"
 #include "harness/x_server.h"
 
@@ -33,7 +34,7 @@ json position(int x, int y) {
 // The shell on a display of the test's own, its page driven by the test.
 struct Shell {
   Shell(const XServer& x, std::map<std::string, std::string> env = {})
-      : driver(server), display(x.display()) {
+      : driver(server), display(x.display()), clicks(toolkit_click_settings(x.display())) {
     env["DISPLAY"] = x.display();
     app.emplace(AppProcess::Options{.frontend_url = server.url("/dashboard/"), .env = env});
     window = display.wait_for_window(app->pid(), 60s, "Orvel");
@@ -46,6 +47,7 @@ struct Shell {
   LoopbackServer server;
   PageDriver driver;
   XDisplay display;
+  ClickSettings clicks;
   std::optional<AppProcess> app;
   std::optional<XWindowInfo> window;
 };
@@ -100,32 +102,44 @@ TEST(WindowCommands, AnswerFromTheNativeWindowUnderAWindowManager) {
   EXPECT_EQ(shell.invoke("plugin:window|start_dragging"),
             failed("Command plugin:window|start_dragging not allowed by ACL"));
 
-  // The toggle maximises, then restores.
+  // The toggle maximises, then restores. The window manager sets the state before it resizes the
+  // window, and the web view takes the new size only after a layout pass: the maximised size is the
+  // first inner size that is larger than before and equal to the client area X reports.
   EXPECT_EQ(shell.invoke("plugin:window|internal_toggle_maximize"), ok(nullptr));
   EXPECT_EQ(shell.driver.invoke_until("plugin:window|is_maximized", {}, true), ok(true));
-  const json maximized = shell.invoke("plugin:window|inner_size")["ok"];
-  ASSERT_TRUE(maximized.is_object());
+  const json grown = shell.driver.invoke_until("plugin:window|inner_size", {}, [&](const json& o) {
+    if (!o.contains("ok") || !o["ok"].is_object()) return false;
+    const auto x_window = shell.display.info(shell.window->id);
+    return x_window && o["ok"].value("width", 0) > 1280 && o["ok"].value("height", 0) > 800 &&
+           o["ok"] == size(x_window->width, x_window->height);
+  });
+  const auto x_window = shell.display.info(shell.window->id);
+  ASSERT_TRUE(x_window);
+  ASSERT_EQ(grown, ok(size(x_window->width, x_window->height)));
+  const json maximized = grown["ok"];
   EXPECT_GT(maximized["width"].get<int>(), 1280);
   EXPECT_GT(maximized["height"].get<int>(), 800);
   // The page hears the change as a resize to the new inner size.
-  bool heard = false;
-  for (const auto until = std::chrono::steady_clock::now() + 10s;
-       !heard && std::chrono::steady_clock::now() < until;) {
-    const json resizes = shell.invoke("driver:resizes")["ok"];
-    for (const json& resize : resizes) heard = heard || resize == maximized;
-    if (!heard) std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_TRUE(heard) << "no wevra://resize to " << maximized.dump();
+  json heard = json::array();
+  (void)shell.driver.invoke_until("driver:resizes", {}, [&](const json& o) {
+    for (const json& resize : o.value("ok", json::array())) heard.push_back(resize);
+    return std::find(heard.begin(), heard.end(), maximized) != heard.end();
+  });
+  EXPECT_NE(std::find(heard.begin(), heard.end(), maximized), heard.end())
+      << "no wevra://resize to " << maximized.dump() << "; heard " << heard.dump();
   EXPECT_EQ(shell.invoke("plugin:window|internal_toggle_maximize"), ok(nullptr));
   EXPECT_EQ(shell.driver.invoke_until("plugin:window|is_maximized", {}, false), ok(false));
   EXPECT_EQ(shell.driver.invoke_until("plugin:window|inner_size", {}, size(1280, 800)),
             ok(size(1280, 800)));
 
-  // A double click on the page's drag region toggles through the same command.
-  shell.display.double_click(shell.window->id, 200, 20);
-  EXPECT_EQ(shell.driver.invoke_until("plugin:window|is_maximized", {}, true), ok(true));
-  shell.display.double_click(shell.window->id, 200, 20);
-  EXPECT_EQ(shell.driver.invoke_until("plugin:window|is_maximized", {}, false), ok(false));
+  // A double click on the page's drag region toggles through the same command. The presses the
+  // page saw, with their click counts, tell what happened when it does not.
+  shell.display.double_click(shell.window->id, 200, 20, shell.clicks);
+  EXPECT_EQ(shell.driver.invoke_until("plugin:window|is_maximized", {}, true), ok(true))
+      << "presses seen: " << shell.invoke("driver:clicks").dump();
+  shell.display.double_click(shell.window->id, 200, 20, shell.clicks);
+  EXPECT_EQ(shell.driver.invoke_until("plugin:window|is_maximized", {}, false), ok(false))
+      << "presses seen: " << shell.invoke("driver:clicks").dump();
 
   shell.app->terminate();
   EXPECT_EQ(shell.app->wait_exit(20s), 0) << shell.app->stderr_text();

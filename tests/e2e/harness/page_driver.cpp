@@ -50,11 +50,22 @@ nlohmann::json PageDriver::invoke(const std::string& command, const nlohmann::js
 nlohmann::json PageDriver::invoke_until(const std::string& command, const nlohmann::json& args,
                                         const nlohmann::json& expected,
                                         std::chrono::milliseconds timeout) {
+  return invoke_until(
+      command, args,
+      [&](const nlohmann::json& outcome) {
+        return outcome == nlohmann::json{{"ok", expected}};
+      },
+      timeout);
+}
+
+nlohmann::json PageDriver::invoke_until(const std::string& command, const nlohmann::json& args,
+                                        const std::function<bool(const nlohmann::json&)>& done,
+                                        std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   nlohmann::json outcome;
   do {
     outcome = invoke(command, args);
-    if (outcome == nlohmann::json{{"ok", expected}}) break;
+    if (done(outcome)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < deadline);
   return outcome;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,11 @@ class PageDriver {
   // Answers the last outcome.
   nlohmann::json invoke_until(const std::string& command, const nlohmann::json& args,
                               const nlohmann::json& expected,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Calls `command` until `done` holds for its outcome ({"ok": ...} or {"error": ...}). Answers
+  // the last outcome.
+  nlohmann::json invoke_until(const std::string& command, const nlohmann::json& args,
+                              const std::function<bool(const nlohmann::json&)>& done,
                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:

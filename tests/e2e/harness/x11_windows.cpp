@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -201,17 +202,31 @@ std::optional<std::string> XDisplay::clipboard_text(std::chrono::milliseconds ti
   const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   const Atom target = XInternAtom(d, "ORVEL_E2E_CLIPBOARD", False);
-  XConvertSelection(d, clipboard, utf8, target, asker, CurrentTime);
-  XFlush(d);
   std::optional<std::string> text;
+  // A copy takes the clipboard a moment after the input that asked for it: until the deadline, a
+  // clipboard without an owner, or whose owner gives no text yet, is asked again.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  bool asked = false;
+  while (!text && std::chrono::steady_clock::now() < deadline) {
+    if (!asked) {
+      if (XGetSelectionOwner(d, clipboard) == None) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      XConvertSelection(d, clipboard, utf8, target, asker, CurrentTime);
+      XFlush(d);
+      asked = true;
+    }
     XEvent event{};
     if (!XCheckTypedWindowEvent(d, asker, SelectionNotify, &event)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    if (event.xselection.property == None) break;  // nobody owns it, or not as text
+    asked = false;
+    if (event.xselection.property == None) {  // the owner gave no text
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -222,7 +237,6 @@ std::optional<std::string> XDisplay::clipboard_text(std::chrono::milliseconds ti
       text.emplace(reinterpret_cast<char*>(data), items);
     }
     if (data) XFree(data);
-    break;
   }
   XDestroyWindow(d, asker);
   XFlush(d);
@@ -328,16 +342,24 @@ void XDisplay::focus_root() {
 
 namespace orvel::e2e {
 
-void XDisplay::double_click(unsigned long window, int x, int y) {
-  // Past the toolkit's double-click time, so that the first click does not continue an earlier one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+void XDisplay::double_click(unsigned long window, int x, int y, const ClickSettings& settings) {
   Display* d = as_display(display_);
+  // GTK takes a press for a third click when it comes within twice the double-click time of the
+  // previous double click's first press, in the same window near the same point of it (the window
+  // may have moved on the screen since: maximising moves it). The time kept here is taken after
+  // the server had those presses, so it is never earlier than the toolkit's own.
+  if (const auto& last = last_double_click_; last && last->window == window &&
+                                             std::abs(last->x - x) <= settings.distance &&
+                                             std::abs(last->y - y) <= settings.distance) {
+    std::this_thread::sleep_until(last->at + 2 * settings.time + std::chrono::milliseconds(20));
+  }
   point_at(d, window, x, y);
   for (int i = 0; i < 2; ++i) {
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
   }
+  XSync(d, False);
+  last_double_click_ = Press{window, x, y, std::chrono::steady_clock::now()};
   settle(d);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/toolkit_settings.h"
+
 namespace orvel::e2e {
 
 // What the X server knows of one top-level window.
@@ -45,7 +47,8 @@ class XDisplay {
   // Waits until exactly `count` pop-ups are on the screen and gives them.
   [[nodiscard]] std::optional<std::vector<XWindowInfo>> wait_for_popups(
       std::size_t count, std::chrono::milliseconds timeout);
-  // The clipboard's text (the CLIPBOARD selection as UTF-8), as its owner answers for it.
+  // The clipboard's text (the CLIPBOARD selection as UTF-8), as its owner answers for it, waiting
+  // until an owner gives text.
   [[nodiscard]] std::optional<std::string> clipboard_text(std::chrono::milliseconds timeout);
 
   // Real input through the XTEST extension, as a user's mouse and keyboard give it.
@@ -60,8 +63,10 @@ class XDisplay {
   void focus(unsigned long window);
   // Takes the keyboard focus away from every window.
   void focus_root();
-  // Two left clicks at (x, y) of the window's client area, quick enough to count as a double click.
-  void double_click(unsigned long window, int x, int y);
+  // Two left clicks at (x, y) of the window's client area, quick enough to count as a double click
+  // under the toolkit's `settings`. When the previous double click was near, it first waits until
+  // the toolkit can no longer take these presses for a third and fourth click.
+  void double_click(unsigned long window, int x, int y, const ClickSettings& settings);
   // Moves the pointer to (x, y) of the screen.
   void move_pointer(int x, int y);
   // Maps a dock (a panel) along the top of the screen from x to x + width, `height` high, that
@@ -71,7 +76,14 @@ class XDisplay {
   void move_window(unsigned long window, int x, int y);
 
  private:
+  struct Press {
+    unsigned long window = 0;
+    int x = 0;  // in the window's client area
+    int y = 0;
+    std::chrono::steady_clock::time_point at;
+  };
   void* display_ = nullptr;
+  std::optional<Press> last_double_click_;
 };
 
 }  // namespace orvel::e2e

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/template_render.h"
+#include "common/missing_tool.h"
 #include "embedded_text.h"
 #include "node_run.h"
 
@@ -196,7 +197,7 @@ TEST_F(PageScriptList, RendersTheLocalUrlFormAndSchemeIntoTheCoreScript) {
 // -----------------------------------------------------------
 
 // Runs the rendered list under node with stand-ins for the page's window, fetch and the web-view
-// layer's `window.ipc`, and checks the internals object's behaviour. Skipped where node is missing.
+// layer's `window.ipc`, and checks the internals object's behaviour.
 constexpr std::string_view kHarness = R"JS('use strict'
 const vm = require('vm')
 const fs = require('fs')
@@ -209,6 +210,8 @@ const same = (a, b, what) =>
 const tick = () => new Promise((resolve) => setTimeout(resolve, 20))
 
 globalThis.window = globalThis
+// A page's `crypto`; Node.js before 19 keeps it in its module only.
+if (!globalThis.crypto) globalThis.crypto = require('crypto').webcrypto
 const posted = []
 // The web-view layer's `window.ipc`, defined before the list runs.
 Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (text) => { posted.push(text) } }) })
@@ -370,7 +373,7 @@ struct NodeCase {
 };
 
 TEST_F(PageScriptList, BehavesAsTheInternalsObjectInNode) {
-  if (!node_js::available()) GTEST_SKIP() << "node is not installed";
+  if (!node_js::available()) ORVEL_MISSING_TOOL("node");
 
   const std::string windows_path = R"(C:\Users\a b\x.png)";
   const std::vector<NodeCase> cases = {

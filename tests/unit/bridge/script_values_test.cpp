@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/answer_scripts.h"
+#include "common/missing_tool.h"
 #include "events/scripts.h"
 #include "ipc/channel_scripts.h"
 #include "node_run.h"
@@ -86,7 +87,7 @@ std::vector<Payload> payloads() {
 }
 
 TEST(ScriptValues, EveryRoadDeliversTheValueJsonParseGives) {
-  if (!node_js::available()) GTEST_SKIP() << "node is not installed";
+  if (!node_js::available()) ORVEL_MISSING_TOOL("node");
   nlohmann::json cases = nlohmann::json::array();
   const auto add = [&](const char* road, const Payload& p, std::string script,
                        bool indexed = false) {

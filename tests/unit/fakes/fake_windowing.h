@@ -3,12 +3,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fakes/signal.h"
 #include "platform/windowing.h"
 
 namespace orvel::fakes {
@@ -79,36 +79,33 @@ class FakeWindowing final : public platform::Windowing {
   }
   // As the real loop does, it takes no more work once it has been asked to end.
   void exit(int code) override {
-    std::lock_guard lock(posted_mutex);
-    if (!exit_code) exit_code = code;
+    posts.change([&] {
+      if (!exit_code) exit_code = code;
+    });
   }
   bool is_current() const override { return std::this_thread::get_id() == main_thread; }
   // Tasks wait until the test runs them, as the main loop would.
   bool post(std::function<void()> task) override {
-    {
-      std::lock_guard lock(posted_mutex);
-      if (!refuse_posts && !exit_code) {
-        posted.push_back(std::move(task));
-        return true;
-      }
-    }
-    task = nullptr;  // dropped outside the lock, as a refused task may post again
-    return false;
+    const bool taken = posts.change([&] {
+      if (refuse_posts || exit_code) return false;
+      posted.push_back(std::move(task));
+      return true;
+    });
+    task = nullptr;  // a refused task is dropped outside the lock, as it may post again
+    return taken;
+  }
+  // Waits until at least `count` tasks wait for the loop (a worker's question has arrived).
+  [[nodiscard]] bool wait_posted(std::size_t count = 1) {
+    return posts.wait([&] { return posted.size() >= count; });
   }
   // The loop ends with tasks still waiting: they are destroyed without running.
   void drop_posted() {
     std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(posted_mutex);
-      tasks.swap(posted);
-    }
+    posts.change([&] { tasks.swap(posted); });
   }
   void run_posted() {
     std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(posted_mutex);
-      tasks.swap(posted);
-    }
+    posts.change([&] { tasks.swap(posted); });
     for (auto& task : tasks) task();
   }
   support::Result<std::unique_ptr<platform::NativeWindow>> create_window(
@@ -139,7 +136,7 @@ class FakeWindowing final : public platform::Windowing {
 
   std::vector<Created> created;
   std::map<std::string, std::shared_ptr<NativeJournal>> journals;  // by window label
-  std::mutex posted_mutex;
+  Signal posts;  // guards `posted` and `exit_code`
   std::vector<std::function<void()>> posted;
   bool refuse_posts = false;  // the loop no longer takes work
   std::optional<std::string> fail_create;

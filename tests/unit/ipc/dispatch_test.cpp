@@ -4,9 +4,10 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
+
+#include "fakes/signal.h"
 
 namespace orvel::ipc {
 
@@ -26,18 +27,16 @@ support::Url url(std::string_view text) {
 
 // Records every answer by call.
 struct AnswerLog {
-  std::mutex mutex;
+  fakes::Signal signal;  // guards `answers`
   std::map<int, std::vector<CommandAnswer>> answers;
 
   Responder responder_for(int call) {
     return Responder([this, call](CommandAnswer answer) {
-      std::lock_guard lock(mutex);
-      answers[call].push_back(std::move(answer));
+      signal.change([&] { answers[call].push_back(std::move(answer)); });
     });
   }
   std::vector<CommandAnswer> of(int call) {
-    std::lock_guard lock(mutex);
-    return answers[call];
+    return signal.read([&] { return answers[call]; });
   }
 };
 
@@ -180,16 +179,10 @@ TEST_F(DispatchTest, EveryCallGetsExactlyOneAnswerUnderLoad) {
   }
   for (auto& thread : threads) thread.join();
   const int total = kThreads * kCallsPerThread;
-  for (int waited = 0; waited < 500; ++waited) {
-    {
-      std::lock_guard lock(log_.mutex);
-      if (static_cast<int>(log_.answers.size()) == total) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::lock_guard lock(log_.mutex);
-  ASSERT_EQ(static_cast<int>(log_.answers.size()), total);
-  for (const auto& [id, answers] : log_.answers) {
+  (void)log_.signal.wait([&] { return static_cast<int>(log_.answers.size()) == total; });
+  const auto answers_by_call = log_.signal.read([&] { return log_.answers; });
+  ASSERT_EQ(static_cast<int>(answers_by_call.size()), total);
+  for (const auto& [id, answers] : answers_by_call) {
     ASSERT_EQ(answers.size(), 1u) << "call " << id;
     if (id % 5 == 1 && id % 7 != 0) {
       EXPECT_EQ(answers[0], CommandAnswer(answer_json(id)));

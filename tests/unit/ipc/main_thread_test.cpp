@@ -14,18 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until the worker's question is on the loop.
-void wait_posted(fakes::FakeWindowing& loop) {
-  for (int i = 0; i < 2000; ++i) {
-    {
-      std::lock_guard lock(loop.posted_mutex);
-      if (!loop.posted.empty()) return;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  FAIL() << "nothing was posted";
-}
-
 TEST(MainThread, OnTheMainThreadTheQuestionRunsAtOnce) {
   fakes::FakeWindowing loop;
   loop.refuse_posts = true;  // nothing may go through the loop
@@ -49,7 +37,7 @@ TEST(MainThread, AWorkerWaitsForTheLoopToAnswer) {
       return std::string("answer");
     });
   });
-  wait_posted(loop);
+  ASSERT_TRUE(loop.wait_posted());
   EXPECT_EQ(worker.wait_for(50ms), std::future_status::timeout);  // still waiting
   loop.run_posted();
   const auto answer = worker.get();
@@ -73,7 +61,7 @@ TEST(MainThread, ALoopThatEndsBeforeAnsweringReleasesTheWorker) {
   fakes::FakeWindowing loop;
   MainThread main(loop);
   auto worker = std::async(std::launch::async, [&] { return main.ask([] { return 1; }); });
-  wait_posted(loop);
+  ASSERT_TRUE(loop.wait_posted());
   loop.drop_posted();
   ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
   const auto answer = worker.get();
@@ -87,7 +75,7 @@ TEST(MainThread, AFailureOfTheQuestionReachesTheWorker) {
   auto worker = std::async(std::launch::async, [&] {
     return main.ask([]() -> int { throw std::runtime_error("window went away"); });
   });
-  wait_posted(loop);
+  ASSERT_TRUE(loop.wait_posted());
   loop.run_posted();
   try {
     (void)worker.get();

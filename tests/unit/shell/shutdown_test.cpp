@@ -9,13 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "context/build_context.h"
 #include "fakes/fake_windowing.h"
+#include "fakes/signal.h"
 #include "sets/fs/fs_set.h"
 #include "shell/app.h"
 
@@ -66,15 +66,6 @@ class HeldFifo {
   std::atomic<int> writer_{-1};
 };
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 // What the page would have received: every answer the bridge gave, and how many of them the loop
 // still took to deliver.
 class PageAnswers {
@@ -88,26 +79,26 @@ class PageAnswers {
         if (name == "Wevra-Response") text = value;
       }
       if (text == "error") text += " " + std::string(response.body.begin(), response.body.end());
-      std::lock_guard lock(mutex_);
-      given_.push_back(text);
-      delivered_ += delivered ? 1 : 0;
+      signal_.change([&] {
+        given_.push_back(text);
+        delivered_ += delivered ? 1 : 0;
+      });
     };
   }
   [[nodiscard]] std::size_t count(std::string_view text) const {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count(given_.begin(), given_.end(), text));
-  }
-  [[nodiscard]] std::size_t total() const {
-    std::lock_guard lock(mutex_);
-    return given_.size();
+    return signal_.read(
+        [&] { return static_cast<std::size_t>(std::count(given_.begin(), given_.end(), text)); });
   }
   [[nodiscard]] int delivered() const {
-    std::lock_guard lock(mutex_);
-    return delivered_;
+    return signal_.read([&] { return delivered_; });
+  }
+  // Waits until the page has `total` answers; false when they did not come within `limit`.
+  [[nodiscard]] bool wait_for(std::size_t total, std::chrono::milliseconds limit) const {
+    return signal_.wait([&] { return given_.size() >= total; }, limit);
   }
 
  private:
-  mutable std::mutex mutex_;
+  fakes::Signal signal_;  // guards what follows
   std::vector<std::string> given_;
   int delivered_ = 0;
 };
@@ -165,15 +156,14 @@ TEST(Shutdown, CommandsStillQueuedWhenTheLastWindowClosesNeverStartAndThePageGet
     for (int i = 0; i < calls; ++i)
       ipc_scheme(loop)("main", read_fifo(key, fifo.path()), answers.responder(loop));
     // Every worker waits in its read; the other calls wait for a worker.
-    if (!wait_until([&] { return fifo.readers() == workers; })) {
+    if (!fakes::eventually([&] { return fifo.readers() == workers; })) {
       ADD_FAILURE() << "the workers did not all start reading";
       fifo.release();
     }
     loop.close("main");
     // The reads are let go once the queued calls are gone, or after a while if they are not.
     releaser = std::thread([&] {
-      (void)wait_until([&] { return answers.total() >= static_cast<std::size_t>(calls - workers); },
-                       5s);
+      (void)answers.wait_for(static_cast<std::size_t>(calls - workers), 30s);
       fifo.release();
     });
   };
@@ -198,7 +188,7 @@ TEST(Shutdown, TheProcessEndsWhenTheLoopEndsWhileACommandStillRuns) {
   fake->while_running = [&](fakes::FakeWindowing& loop) {
     loop.drop("main", {fifo.folder().string()});
     ipc_scheme(loop)("main", read_fifo(key, fifo.path()), answers.responder(loop));
-    EXPECT_TRUE(wait_until([&] { return fifo.readers() == 1; }));
+    EXPECT_TRUE(fakes::eventually([&] { return fifo.readers() == 1; }));
     loop.close("main");
   };
   int ended_with = -1;

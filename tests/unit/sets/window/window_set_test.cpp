@@ -83,16 +83,6 @@ class WindowSetTest : public testing::Test, public platform::WindowLookup {
   std::unique_ptr<Worker> run_on_worker(const std::string& command) {
     return std::make_unique<Worker>(*this, command);
   }
-  void wait_posted() {
-    for (int i = 0; i < 2000; ++i) {
-      {
-        std::lock_guard lock(loop_.posted_mutex);
-        if (!loop_.posted.empty()) return;
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-    FAIL() << "nothing was posted";
-  }
 
   fakes::FakeWindowing loop_;
   ipc::MainThread main_thread_{loop_};
@@ -286,7 +276,7 @@ TEST_F(WindowSetTest, ToggleMaximizeRestoresMaximisesOrLeavesAlone) {
 
 TEST_F(WindowSetTest, AWorkerAsksTheLoopAndWaits) {
   auto answer = run_on_worker("inner_size");
-  wait_posted();
+  ASSERT_TRUE(loop_.wait_posted());
   loop_.run_posted();
   EXPECT_EQ(answer->get(), ok({{"width", 1280}, {"height", 800}}));
 }
@@ -300,16 +290,16 @@ TEST_F(WindowSetTest, RuntimeErrorsWhenTheLoopDoesNotAnswer) {
   loop_.refuse_posts = false;
 
   auto answer = run_on_worker("webview_size");
-  wait_posted();
+  ASSERT_TRUE(loop_.wait_posted());
   loop_.drop_posted();  // the loop ends with the question unanswered
   EXPECT_EQ(answer->get(), failed("runtime error: failed to receive message from webview"));
 
   // The toggle stops at the first unanswered request.
   queries_.requests.clear();
   auto toggle = run_on_worker("internal_toggle_maximize");
-  wait_posted();
+  ASSERT_TRUE(loop_.wait_posted());
   loop_.run_posted();  // resizable?
-  wait_posted();
+  ASSERT_TRUE(loop_.wait_posted());
   loop_.drop_posted();  // maximised? never answered
   EXPECT_EQ(toggle->get(), failed("runtime error: failed to receive message from webview"));
   EXPECT_TRUE(queries_.requests.empty());
