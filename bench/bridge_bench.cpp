@@ -8,10 +8,12 @@
 // 64 MiB read and written through the file-system commands (in a folder dropped on the window),
 // and a 16 MiB raw channel message against the same bytes answered by a command. Also start-up
 // (spawn to the page's load event) and memory against a bare WebKitGTK window, in alternating
-// rounds. Prints min, median and the ratios of each. Run it inside an X display.
+// rounds, and the shell's memory grown by 5,000 requests with a wrong invoke key. Prints min,
+// median and the ratios of each. Run it inside an X display.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -254,21 +256,69 @@ int bridge_figures(const std::string& query) {
   return 0;
 }
 
+// The shell's resident memory before and after 5,000 bridge requests with a wrong invoke key, all
+// in flight at once (tests/e2e/pages/wrong_key.html), one fresh process per round. Each must end as
+// a failed load; one the shell kept pending would keep its memory, in the shell and in the engine.
+int wrong_key_figure(int rounds) {
+  constexpr int kRequests = 5000;
+  std::ifstream page_file(fs::path(ORVEL_E2E_TEST_PAGES) / "wrong_key.html");
+  const std::string page((std::istreambuf_iterator<char>(page_file)), {});
+  std::vector<double> growth;
+  for (int round = 0; round < rounds; ++round) {
+    LoopbackServer server;
+    server.route("/dashboard/", [&page](const HttpRequest&) { return HttpResponse{.body = page}; });
+    std::atomic<int> shell = 0;
+    double before = 0;
+    double after = 0;
+    const auto resident = [&shell] {
+      return kib_line(fs::path("/proc") / std::to_string(shell.load()) / "status", "VmRSS");
+    };
+    server.route("/ready", [&](const HttpRequest&) {
+      before = resident();
+      return HttpResponse{.body = "ok"};
+    });
+    server.route("/report", [&](const HttpRequest&) {
+      after = resident();
+      return HttpResponse{.body = "ok"};
+    });
+    AppProcess app({.frontend_url = server.url("/dashboard/?count=" + std::to_string(kRequests))});
+    shell = app.pid();
+    const auto report = wait_report(server, app, 300s);
+    if (!report) return 1;
+    const json ended = (*report)["outcomes"]["TypeError"];
+    if (ended != kRequests) {
+      std::cerr << "not every wrong-key request ended as a failed load: " << report->dump() << "\n";
+      return 1;
+    }
+    growth.push_back(after - before);
+    app.terminate();
+    (void)app.wait_exit(20s);
+  }
+  figure("resident memory of the shell grown by 5,000 wrong-key requests", "MiB",
+         {{"shell", growth}});
+  return 0;
+}
+
 }  // namespace
 
-// Arguments: "--startup-rounds=N" (default 5; 0 leaves start-up out), "--query=&rounds=..." passed
-// on to the page (calls, rounds, bigRounds).
+// Arguments: "--startup-rounds=N" (default 5; 0 leaves start-up out), "--wrong-key-rounds=N"
+// (default 3; 0 leaves the wrong-key memory out), "--query=&rounds=..." passed on to the page
+// (calls, rounds, bigRounds).
 int main(int argc, char** argv) {
   int startup_rounds = 5;
+  int wrong_key_rounds = 3;
   std::string query;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--startup-rounds="))
       startup_rounds = std::stoi(std::string(arg.substr(17)));
+    if (arg.starts_with("--wrong-key-rounds="))
+      wrong_key_rounds = std::stoi(std::string(arg.substr(19)));
     if (arg.starts_with("--query=")) query = arg.substr(8);
   }
   std::cout << "load before: " << load_line() << "\n";
   if (startup_rounds > 0 && startup_figures(startup_rounds) != 0) return 1;
+  if (wrong_key_rounds > 0 && wrong_key_figure(wrong_key_rounds) != 0) return 1;
   const int result = bridge_figures(query);
   std::cout << "load after: " << load_line() << "\n";
   return result;

@@ -28,7 +28,7 @@ std::optional<std::uint32_t> reference_id(std::string_view text) {
 // Takes the channels' scripts (the end notice) and runs none.
 class NoPage final : public orvel::ipc::WebviewScripts {
  public:
-  orvel::support::Status evaluate(std::string_view, std::string) override {
+  orvel::support::Status evaluate(const orvel::ipc::Document&, std::string) override {
     return orvel::support::Unit{};
   }
 };
@@ -37,11 +37,13 @@ class NoPage final : public orvel::ipc::WebviewScripts {
 const orvel::ipc::Services& channel_services() {
   static NoPage page;
   static std::atomic<std::uint32_t> ids{0};
-  static orvel::ipc::ChannelDataQueue queue{ids};
+  static const orvel::ipc::Documents documents;
+  static orvel::ipc::ChannelDataQueue queue{documents, ids};
   static const orvel::ipc::Services services = [] {
     orvel::ipc::Services out;
     out.provide<orvel::ipc::WebviewScripts>(&page);
     out.provide<orvel::ipc::ChannelDataQueue>(&queue);
+    out.provide<const orvel::ipc::Documents>(&documents);
     return out;
   }();
   return services;

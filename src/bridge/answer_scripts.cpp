@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/channel_scripts.h"
+#include "support/script_json.h"
 
 namespace orvel::bridge {
 namespace {
@@ -52,7 +53,7 @@ std::string json_callback_form(std::uint32_t callback, std::string_view json_tex
   if (text.size() > kJsonParseThreshold && (text.front() == '{' || text.front() == '[')) {
     if (auto argument = parse_call(text)) return ipc::callback_script(callback, *argument);
   }
-  return ipc::callback_script(callback, text);
+  return ipc::callback_script(callback, support::json_expression(text));
 }
 
 std::string json_error_text(const support::JsonError& error) {

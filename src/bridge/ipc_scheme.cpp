@@ -94,6 +94,15 @@ SchemeResponse text_response(int status, std::string_view text) {
                                   .body = {text.begin(), text.end()}});
 }
 
+// The first value of a header as the engine delivered it; empty when it is missing.
+std::string first_header(const std::vector<std::pair<std::string, std::string>>& headers,
+                         std::string_view name) {
+  for (const auto& [header, value] : headers) {
+    if (support::equal_ignoring_ascii_case(header, name)) return value;
+  }
+  return {};
+}
+
 bool same_key(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   // No early exit: the time taken does not tell where a guess went wrong.
@@ -216,8 +225,8 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     responder(text_response(405, "only POST and OPTIONS are allowed"));
     return;
   }
-  auto caller = find_caller_(webview_label);
-  if (!caller) {
+  auto calling = find_caller_(webview_label, first_header(request.headers, "Origin"));
+  if (!calling.caller) {
     responder(text_response(500, "failed to acquire webview reference"));
     return;
   }
@@ -226,11 +235,12 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     responder(text_response(500, call.error().message));
     return;
   }
+  call.value().document = calling.document;
   // The command's responder may be copied; the scheme's responder has one owner.
   ipc::Responder answer(
       [responder = std::make_shared<platform::SchemeResponder>(std::move(responder))](
           ipc::CommandAnswer outcome) { (*responder)(answer_response(std::move(outcome))); });
-  acceptance_.accept(std::move(caller), std::move(call).value(), std::move(answer));
+  acceptance_.accept(std::move(calling.caller), std::move(call).value(), std::move(answer));
 }
 
 }  // namespace orvel::bridge

@@ -34,11 +34,19 @@ inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 // Where accepted calls go: (caller, request, responder). The invoke key has matched.
 using ExecuteCommand =
     std::function<void(std::shared_ptr<ipc::Caller>, ipc::CommandRequest, ipc::Responder)>;
-// Finds the calling web view by label; nullptr when it is not (or no longer) known.
-using FindCaller = std::function<std::shared_ptr<ipc::Caller>(std::string_view)>;
+// The web view a request came from, and the document that sent it (docs/decisions.md, "Which
+// document made a call").
+struct CallingWebview {
+  std::shared_ptr<ipc::Caller> caller;  // null when the web view is not (or no longer) known
+  ipc::DocumentNumber document = 0;
+};
+// Finds the calling web view by label, and its document that sent a request of the given origin,
+// on the main thread.
+using FindCaller = std::function<CallingWebview(std::string_view label, std::string_view origin)>;
 
 // Compares the invoke key first and passes only matching calls on. A call with a wrong key gets no
-// answer at all, and standard error gets one line that does not show the process's key.
+// answer at all (its responder is dropped: a bridge request then ends as a failed load, a message
+// gets nothing), and standard error gets one line that does not show the process's key.
 class AcceptancePath {
  public:
   AcceptancePath(std::string invoke_key, ExecuteCommand execute);

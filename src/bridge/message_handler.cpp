@@ -15,27 +15,30 @@ FallbackMessageHandler::FallbackMessageHandler(const AcceptancePath& acceptance,
 
 void FallbackMessageHandler::operator()(std::string_view webview_label,
                                         std::string_view document_url,
+                                        std::string_view document_origin,
                                         std::string_view text) const {
-  auto caller = find_caller_(webview_label);
-  if (!caller) return;
+  auto calling = find_caller_(webview_label, document_origin);
+  if (!calling.caller) return;
+  ipc::Document sender{std::string(webview_label), calling.document};
   auto read = read_fallback_message(text);
   if (auto* fault = std::get_if<support::JsonError>(&read)) {
     // Nothing else: no callback runs, and the page's call stays pending.
-    (void)services_.scripts.evaluate(webview_label, console_error_script(json_error_text(*fault)));
+    (void)services_.scripts.evaluate(sender, console_error_script(json_error_text(*fault)));
     return;
   }
-  auto document = support::Url::parse(document_url);
-  if (!document) return;
+  auto url = support::Url::parse(document_url);
+  if (!url) return;
   auto& message = std::get<FallbackMessage>(read);
   PostMessageRoute route{
-      .webview_label = std::string(webview_label),
+      .document = std::move(sender),
       .command = message.command,
       .callback = message.callback,
       .error = message.error,
       .custom_protocol_ipc_blocked = message.options.custom_protocol_ipc_blocked,
   };
-  acceptance_.accept(std::move(caller),
-                     command_request_of(std::move(message), std::move(document).value()),
+  auto request = command_request_of(std::move(message), std::move(url).value());
+  request.document = calling.document;
+  acceptance_.accept(std::move(calling.caller), std::move(request),
                      postmessage_responder(services_, std::move(route)));
 }
 

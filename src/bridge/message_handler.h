@@ -17,10 +17,10 @@ class FallbackMessageHandler {
                          ipc::ChannelServices services);
 
   // On the main thread: the web view's label, the URL of the document that posted the text (as the
-  // engine knows it, never as the page states it) and the text. A web view that is gone drops the
-  // message; so does a document URL that is not an absolute URL.
+  // engine knows it, never as the page states it) and its origin, and the text. A web view that is
+  // gone drops the message; so does a document URL that is not an absolute URL.
   void operator()(std::string_view webview_label, std::string_view document_url,
-                  std::string_view text) const;
+                  std::string_view document_origin, std::string_view text) const;
 
  private:
   const AcceptancePath& acceptance_;

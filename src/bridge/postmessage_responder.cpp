@@ -21,7 +21,7 @@ std::string json_form(const PostMessageRoute& route, std::string_view json_text)
 
 void send_once(const ipc::ChannelServices& services, const PostMessageRoute& route,
                ipc::ChannelMessage message) {
-  ipc::Channel channel = ipc::open_callback_channel(services, route.webview_label, route.callback);
+  ipc::Channel channel = ipc::open_callback_channel(services, route.document, route.callback);
   (void)channel.send(std::move(message));  // a loop that has ended takes nothing
   channel.release();
 }
@@ -47,7 +47,7 @@ void deliver_fallback_answer(const ipc::ChannelServices& services, const PostMes
       return send_once(services, route, ipc::JsonText{std::move(json.text)});
     script = json_form(route, json.text);
   }
-  (void)services.scripts.evaluate(route.webview_label, std::move(script));
+  (void)services.scripts.evaluate(route.document, std::move(script));
 }
 
 ipc::Responder postmessage_responder(ipc::ChannelServices services, PostMessageRoute route) {

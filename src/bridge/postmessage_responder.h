@@ -10,7 +10,7 @@ namespace orvel::bridge {
 
 // Where the answer to one fallback message goes, and how.
 struct PostMessageRoute {
-  std::string webview_label;
+  ipc::Document document;  // the document that posted the message
   std::string command;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;

@@ -21,17 +21,15 @@ support::Result<std::string> payload_text(const nlohmann::json& payload) {
   }
 }
 
-support::Result<EventId> Events::listen(std::string_view webview, std::string_view event,
+support::Result<EventId> Events::listen(const ipc::Document& document, std::string_view event,
                                         const EventTarget& target, std::uint32_t handler_id) {
   const EventId id = next_id();
-  // The document current before its script is handed over: one that replaces it meanwhile never
-  // ran the script, so it gets no record.
-  const std::uint64_t document = pages_.document(webview);
   if (auto sent =
-          scripts_.evaluate(webview, listen_script(event, id, target.to_json(), handler_id));
+          scripts_.evaluate(document, listen_script(event, id, target.to_json(), handler_id));
       !sent)
     return runtime_error(sent.error());
-  pages_.add(webview, document, event, id, target);
+  // A document that ended meanwhile never ran the script: it gets no record.
+  pages_.add(document, event, id, target);
   return id;
 }
 
@@ -59,8 +57,8 @@ support::Status Events::emit_json(std::string_view event, const Recipients& reci
   webviews_.with_webviews([&](std::span<const std::string_view> labels) {
     delivered = pages_.deliver(
         labels, event, recipients,
-        [&](std::string_view webview, std::span<const EventId> ids) -> support::Status {
-          auto sent = scripts_.evaluate(webview, delivery_script(event, payload_json, ids));
+        [&](const ipc::Document& document, std::span<const EventId> ids) -> support::Status {
+          auto sent = scripts_.evaluate(document, delivery_script(event, payload_json, ids));
           if (!sent) return runtime_error(sent.error());
           return support::Unit{};
         });

@@ -34,14 +34,16 @@ class WebviewDirectory {
 class Events {
  public:
   static constexpr std::string_view kServiceName = "events";
-  Events(ipc::WebviewScripts& scripts, const WebviewDirectory& webviews)
-      : scripts_(scripts), webviews_(webviews) {}
+  Events(ipc::WebviewScripts& scripts, const WebviewDirectory& webviews,
+         const ipc::Documents& documents)
+      : scripts_(scripts), webviews_(webviews), pages_(documents) {}
 
-  // Registers a listener of the web view's page: draws the next id (used up even when this fails),
-  // runs the listen script in the page, then records the listener. Fails with "runtime error: ..."
-  // when the script cannot be handed to the web view.
-  [[nodiscard]] support::Result<EventId> listen(std::string_view webview, std::string_view event,
-                                                const EventTarget& target,
+  // Registers a listener of the document: draws the next id (used up even when this fails), runs
+  // the listen script in the page, then records the listener for that document (nothing when it
+  // has ended meanwhile). Fails with "runtime error: ..." when the script cannot be handed to the
+  // web view.
+  [[nodiscard]] support::Result<EventId> listen(const ipc::Document& document,
+                                                std::string_view event, const EventTarget& target,
                                                 std::uint32_t handler_id);
   // Removes the listener from the records of every web view; the page drops its handler itself.
   void unlisten(std::string_view event, EventId id);
@@ -60,8 +62,8 @@ class Events {
                                          std::string_view event) const {
     return pages_.has_window_listener(window_label, event);
   }
-  // The web view shows a new top-level document: the old one's listeners go with it.
-  void document_replaced(std::string_view webview) { pages_.document_replaced(webview); }
+  // The web view's document has ended: its listeners go with it.
+  void document_ended(std::string_view webview) { pages_.document_ended(webview); }
 
   // A listener inside the process, under the same ids as the pages' listeners.
   EventId listen_native(std::string_view event, EventTarget target,

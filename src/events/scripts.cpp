@@ -1,5 +1,7 @@
 #include "events/scripts.h"
 
+#include "support/script_json.h"
+
 namespace orvel::events {
 
 std::string listen_script(std::string_view event, EventId id, std::string_view target_json,
@@ -17,7 +19,9 @@ std::string listen_script(std::string_view event, EventId id, std::string_view t
   out += "  }\n";
   out += "  const eventListeners = " + listeners + "[" + name + "];\n";
   out += "  const listener = {\n";
-  out += "    target: " + std::string(target_json) + ",\n";
+  out += "    target: ";
+  support::append_json_expression(out, target_json);
+  out += ",\n";
   out += "    handlerId: " + std::to_string(handler_id) + "\n";
   out += "  };\n";
   out += "  Object.defineProperty(eventListeners, '" + std::to_string(id) +
@@ -34,9 +38,11 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
     list += std::to_string(ids[i]);
   }
   list += ']';
-  return "(function () { const fn = window['" + std::string(kListenersFunctionName) +
-         "']; fn && fn({event: '" + std::string(event) +
-         "', payload: " + std::string(payload_json) + "}, " + list + ") })()";
+  std::string out = "(function () { const fn = window['" + std::string(kListenersFunctionName) +
+                    "']; fn && fn({event: '" + std::string(event) + "', payload: ";
+  support::append_json_expression(out, payload_json);
+  out += "}, " + list + ") })()";
+  return out;
 }
 
 }  // namespace orvel::events

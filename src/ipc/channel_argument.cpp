@@ -18,7 +18,7 @@ Channel read_channel_argument(CommandContext& context, std::string_view key) {
   auto id = parse_channel_value(text);
   if (!id) throw CommandFailure(id.error().message);
   return open_page_channel(channel_services(context.services()), id.value(),
-                           context.caller().webview_label);
+                           context.calling_document());
 }
 
 }  // namespace orvel::ipc

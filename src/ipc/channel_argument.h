@@ -17,7 +17,7 @@ inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 // Reads the channel argument under `key` (first as a string, with the usual wrapped argument
 // failures for a missing key or another type, then as a channel value, whose failure is not
-// wrapped) and opens a page channel to the calling web view. A command that does not keep the
+// wrapped) and opens a page channel to the calling document. A command that does not keep the
 // channel lets go of it when it ends, and the page gets the end notice.
 [[nodiscard]] Channel read_channel_argument(CommandContext& context, std::string_view key);
 

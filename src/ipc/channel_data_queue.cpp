@@ -1,5 +1,7 @@
 #include "ipc/channel_data_queue.h"
 
+#include <vector>
+
 namespace orvel::ipc {
 
 std::atomic<std::uint32_t>& process_data_ids() {
@@ -7,28 +9,48 @@ std::atomic<std::uint32_t>& process_data_ids() {
   return ids;
 }
 
-std::uint32_t ChannelDataQueue::add(ChannelMessage message) {
+std::optional<std::uint32_t> ChannelDataQueue::add(const Document& owner, ChannelMessage message) {
+  std::optional<Entry> replaced;  // freed after the lock is let go
+  std::lock_guard lock(mutex_);
+  // Under the lock: a document that ends after this check has its entries dropped after it.
+  if (!documents_.is_current(owner)) return std::nullopt;
   const std::uint32_t id = ids_.fetch_add(1, std::memory_order_relaxed);
-  std::optional<ChannelMessage> replaced;  // freed after the lock is let go
-  {
-    std::lock_guard lock(mutex_);
-    auto [entry, added] = waiting_.try_emplace(id, std::move(message));
-    if (!added) {
-      replaced = std::move(entry->second);
-      entry->second = std::move(message);
-    }
+  if (const auto waiting = waiting_.find(id); waiting != waiting_.end()) {
+    replaced = std::move(waiting->second);
+    waiting->second = Entry{owner, std::move(message)};
+  } else {
+    waiting_.emplace(id, Entry{owner, std::move(message)});
   }
   return id;
 }
 
-std::optional<ChannelMessage> ChannelDataQueue::take(std::uint32_t id) {
-  std::unordered_map<std::uint32_t, ChannelMessage>::node_type node;
+std::optional<ChannelMessage> ChannelDataQueue::take(std::uint32_t id, const Document& caller) {
+  std::unordered_map<std::uint32_t, Entry>::node_type node;
   {
     std::lock_guard lock(mutex_);
-    node = waiting_.extract(id);
+    const auto found = waiting_.find(id);
+    if (found == waiting_.end() || !(found->second.owner == caller)) return std::nullopt;
+    node = waiting_.extract(found);
   }
-  if (!node) return std::nullopt;
-  return std::move(node.mapped());
+  return std::move(node.mapped().message);
+}
+
+void ChannelDataQueue::drop(std::string_view webview_label) {
+  std::vector<Entry> dropped;  // freed after the lock is let go
+  std::lock_guard lock(mutex_);
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->second.owner.webview_label == webview_label) {
+      dropped.push_back(std::move(it->second));
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t ChannelDataQueue::size() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
 }
 
 }  // namespace orvel::ipc

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "ipc/channel_message.h"
+#include "ipc/documents.h"
 
 namespace orvel::ipc {
 
@@ -16,25 +17,40 @@ namespace orvel::ipc {
 [[nodiscard]] std::atomic<std::uint32_t>& process_data_ids();
 
 // Channel messages too large for a script, waiting for the page to fetch them. One per
-// application; entries wait until fetched, without expiry or size limit. Any thread may add or
-// take; the lock is held for one insertion or one removal only.
+// application. Each entry belongs to the document its channel was made for: only that document
+// takes it, and it goes when the document ends. Any thread may add or take; the lock is held for
+// one insertion or one removal only.
 class ChannelDataQueue {
  public:
   static constexpr std::string_view kServiceName = "channel-data queue";
-  explicit ChannelDataQueue(std::atomic<std::uint32_t>& ids = process_data_ids()) : ids_(ids) {}
+  explicit ChannelDataQueue(const Documents& documents,
+                            std::atomic<std::uint32_t>& ids = process_data_ids())
+      : documents_(documents), ids_(ids) {}
   ChannelDataQueue(const ChannelDataQueue&) = delete;
   ChannelDataQueue& operator=(const ChannelDataQueue&) = delete;
 
-  // Keeps `message` under the next data id and gives that id. A message still waiting under the
-  // same id (the ids have wrapped) is discarded.
-  [[nodiscard]] std::uint32_t add(ChannelMessage message);
-  // Takes the message waiting under `id` out of the queue.
-  [[nodiscard]] std::optional<ChannelMessage> take(std::uint32_t id);
+  // Keeps `message` for `owner` under the next data id and gives that id; nothing when the owner
+  // has already ended (nothing could fetch it). A message still waiting under the same id (the
+  // ids have wrapped) is discarded.
+  [[nodiscard]] std::optional<std::uint32_t> add(const Document& owner, ChannelMessage message);
+  // Takes the message waiting under `id` out of the queue when it belongs to `caller`. Another
+  // caller learns nothing: it gets what an unknown id gets, and the entry stays.
+  [[nodiscard]] std::optional<ChannelMessage> take(std::uint32_t id, const Document& caller);
+  // The web view's document has ended (replaced or closed): its entries go.
+  void drop(std::string_view webview_label);
+
+  [[nodiscard]] std::size_t size() const;
 
  private:
+  struct Entry {
+    Document owner;
+    ChannelMessage message;
+  };
+
+  const Documents& documents_;
   std::atomic<std::uint32_t>& ids_;
-  std::mutex mutex_;
-  std::unordered_map<std::uint32_t, ChannelMessage> waiting_;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::uint32_t, Entry> waiting_;
 };
 
 }  // namespace orvel::ipc

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ipc/dispatch.h"
+#include "support/script_json.h"
 
 namespace orvel::ipc {
 namespace {
@@ -50,7 +51,7 @@ std::string inline_argument(const ChannelMessage& message, std::optional<std::ui
   std::string argument;
   if (index) argument += "{ message: ";
   if (const auto* json = std::get_if<JsonText>(&message)) {
-    argument += json->text;
+    support::append_json_expression(argument, json->text);
   } else {
     argument += "new Uint8Array(";
     argument += byte_array_text(std::get<Bytes>(message));

@@ -29,7 +29,8 @@ inline constexpr std::string_view kChannelIdHeader = "Wevra-Channel-Id";
 [[nodiscard]] std::string byte_array_text(std::span<const std::uint8_t> bytes);
 
 // The argument that carries an inline message. With an index: "{ message: <value>, index: <i> }";
-// without: the value alone. JSON text goes in unchanged; bytes as "new Uint8Array([...]).buffer".
+// without: the value alone. JSON text goes in as a literal of the same value (unchanged but for
+// "__proto__" member names, support/script_json); bytes as "new Uint8Array([...]).buffer".
 [[nodiscard]] std::string inline_argument(const ChannelMessage& message,
                                           std::optional<std::uint64_t> index);
 

@@ -72,7 +72,8 @@ enum class Execution { sync, async };
 class CommandContext {
  public:
   CommandContext(std::string command, std::string set, Payload payload, Headers headers,
-                 std::shared_ptr<Caller> caller, const Services& services, Responder responder)
+                 std::shared_ptr<Caller> caller, const Services& services, Responder responder,
+                 DocumentNumber document = 0)
       : command_(std::move(command)),
         set_(std::move(set)),
         payload_(std::move(payload)),
@@ -80,6 +81,7 @@ class CommandContext {
         caller_(std::move(caller)),
         services_(services),
         responder_(std::move(responder)),
+        document_(document),
         args_(command_, payload_) {}
 
   [[nodiscard]] const std::string& command() const { return command_; }  // the bare name
@@ -90,6 +92,9 @@ class CommandContext {
   [[nodiscard]] Caller& caller() { return *caller_; }
   [[nodiscard]] const std::shared_ptr<Caller>& caller_ptr() const { return caller_; }
   [[nodiscard]] const Services& services() const { return services_; }
+  // The document that made the call: what the command makes for the page (channels, listeners,
+  // scripts) is for that document alone.
+  [[nodiscard]] Document calling_document() const { return {caller_->webview_label, document_}; }
 
   // For a command that answers later (from a dialog's response, say): the handler takes the
   // responder and must answer through it exactly once.
@@ -104,6 +109,7 @@ class CommandContext {
   std::shared_ptr<Caller> caller_;
   const Services& services_;
   Responder responder_;
+  DocumentNumber document_;
   Arguments args_;
 };
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/answer.h"
+#include "ipc/documents.h"
 #include "support/url.h"
 
 namespace orvel::ipc {
@@ -46,6 +47,8 @@ struct CommandRequest {
   Payload body;
   Headers headers;
   std::string invoke_key;
+  // The calling document: the one the web view showed when the request reached the main thread.
+  DocumentNumber document = 0;
 };
 
 }  // namespace orvel::ipc

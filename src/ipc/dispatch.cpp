@@ -75,7 +75,7 @@ void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
                     "command " + command_name + " ended without an answer");
   auto context = std::make_shared<CommandContext>(command_name, set_name, std::move(request.body),
                                                   std::move(request.headers), std::move(caller),
-                                                  services_, std::move(guarded));
+                                                  services_, std::move(guarded), request.document);
   if (command.execution == Execution::sync) {
     run_command(command, *context);
     return;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ipc/documents.h"
 #include "support/result.h"
 
 namespace orvel::ipc {
@@ -17,11 +18,12 @@ class WebviewScripts {
  public:
   static constexpr std::string_view kServiceName = "web-view scripts";
   virtual ~WebviewScripts() = default;
-  // On the main thread with nothing of that web view still waiting, the script runs at once;
-  // otherwise it waits its turn on the event loop. Fails with `kScriptNotSent` only when the event
-  // loop no longer takes work. A web view that is gone when the script's turn comes drops it.
-  [[nodiscard]] virtual support::Status evaluate(std::string_view webview_label,
-                                                 std::string script) = 0;
+  // Every script is for one document of a web view. On the main thread with nothing of that web
+  // view still waiting, the script runs at once; otherwise it waits its turn on the event loop.
+  // Fails with `kScriptNotSent` only when the event loop no longer takes work. When its turn comes
+  // and the document is no longer the web view's current one (another replaced it, or the web view
+  // is gone), the script is dropped unrun.
+  [[nodiscard]] virtual support::Status evaluate(const Document& document, std::string script) = 0;
 };
 
 }  // namespace orvel::ipc

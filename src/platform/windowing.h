@@ -66,8 +66,9 @@ struct SchemeResponse {
 
 // Answers one scheme request, once, from any thread: calling it spends it (a later call does
 // nothing), and the layer delivers the response on the main thread, responses of one web view in
-// the order they were given. Dropped without a call, it sends nothing. It can be moved, not copied,
-// so that what it holds of the engine has one owner.
+// the order they were given. Dropped without a call, it sends no response: the request ends as a
+// failed load, as one that nothing handles, so the engine does not keep it. It can be moved, not
+// copied, so that what it holds of the engine has one owner.
 class SchemeResponder {
  public:
   SchemeResponder() = default;
@@ -102,8 +103,9 @@ class SchemeResponder {
 using SchemeHandler = std::function<void(std::string_view, SchemeRequest, SchemeResponder)>;
 
 // Receives a text that the top-level document posted through `window.ipc.postMessage`: (the URL of
-// the document that posted it, as the engine knows it; the text). Runs on the main thread.
-using MessageHandler = std::function<void(std::string_view, std::string_view)>;
+// the document that posted it, as the engine knows it; that URL's origin, serialised as the
+// document reads `location.origin`; the text). Runs on the main thread.
+using MessageHandler = std::function<void(std::string_view, std::string_view, std::string_view)>;
 
 // A script run at the start of every document, before the document's own scripts.
 struct UserScript {
@@ -219,8 +221,9 @@ class WindowEvents {
   virtual void theme_changed(std::string_view label, Theme theme) = 0;
   // The user or the system asks to close the window. True keeps it open.
   [[nodiscard]] virtual bool close_requested(std::string_view label) = 0;
-  // The web view committed a new top-level document (a navigation or a reload).
-  virtual void document_replaced(std::string_view webview_label) = 0;
+  // The web view committed a new top-level document (a navigation or a reload), whose origin is
+  // `origin`, serialised as the document's scripts read `location.origin` ("null" when opaque).
+  virtual void document_replaced(std::string_view webview_label, std::string_view origin) = 0;
 };
 
 class Windowing {

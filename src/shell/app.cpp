@@ -111,12 +111,13 @@ App::App(AppBuilder builder, context::AppContext context,
       setup_hook_(builder.take_setup_hook()),
       context_(std::move(context)),
       windowing_(std::move(windowing)),
-      scripts_(*windowing_,
+      scripts_(*windowing_, documents_,
                [this](std::string_view label) -> platform::NativeWindow* {
                  const Webview* found = webview(label);
                  return found ? found->window : nullptr;
                }),
-      events_(scripts_, directory_),
+      channel_data_(documents_),
+      events_(scripts_, directory_, documents_),
       menus_({.toolkit = platform.menus,
               .loop = windowing_.get(),
               .windows = this,
@@ -136,6 +137,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   services_.provide<ipc::WebviewScripts>(&scripts_);
   services_.provide<ipc::ChannelDataQueue>(&channel_data_);
+  services_.provide<const ipc::Documents>(&documents_);
   services_.provide<events::Events>(&events_);
   services_.provide<menu::Menus>(&menus_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
@@ -265,18 +267,19 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
                                               platform::SchemeResponder responder) {
         serve_application_scheme(origin, std::move(request), std::move(responder));
       });
-  const bridge::FindCaller find_caller = [this](std::string_view label) {
+  const bridge::FindCaller find_caller = [this](std::string_view label, std::string_view origin) {
     const Webview* found = this->webview(label);
-    return found ? found->caller : nullptr;
+    if (!found) return bridge::CallingWebview{};
+    return bridge::CallingWebview{found->caller, documents_.sender(label, origin)};
   };
   webview.schemes.emplace_back("ipc", bridge::IpcSchemeHandler(*acceptance_, find_caller));
   // Calls posted as messages once the bridge scheme has failed take the same acceptance path.
-  webview.message_handler = [label = settings.label,
-                             handler = bridge::FallbackMessageHandler(
-                                 *acceptance_, find_caller, ipc::channel_services(services_))](
-                                std::string_view document_url, std::string_view text) {
-    handler(label, document_url, text);
-  };
+  webview.message_handler =
+      [label = settings.label, handler = bridge::FallbackMessageHandler(
+                                   *acceptance_, find_caller, ipc::channel_services(services_))](
+          std::string_view document_url, std::string_view document_origin, std::string_view text) {
+        handler(label, document_url, document_origin, text);
+      };
   return webview;
 }
 
@@ -360,13 +363,27 @@ void App::stop_work() {
 
 void App::window_destroyed(std::string_view label) {
   emit_window_event(label, "wevra://destroyed", "null");
-  std::erase_if(webviews_,
-                [&](const auto& entry) { return entry.second.caller->window_label == label; });
+  std::vector<std::string> closed;
+  for (const auto& [webview_label, webview] : webviews_) {
+    if (webview.caller->window_label == label) closed.push_back(webview_label);
+  }
+  for (const auto& webview_label : closed) {
+    end_document(webview_label);
+    webviews_.erase(webview_label);
+  }
   menus_.window_closed(label);
   if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
   directory_.remove_window(label);
   // Nothing in this application keeps it alive without a window.
   if (windows_.empty()) windowing_->exit(0);
+}
+
+void App::end_document(std::string_view webview_label, std::string_view next_origin) {
+  // The number first: whatever is made for the old document from here on is refused or dropped,
+  // and what was made before it goes next.
+  documents_.end_current(webview_label, next_origin);
+  events_.document_ended(webview_label);
+  channel_data_.drop(webview_label);
 }
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,

@@ -11,6 +11,7 @@
 #include "events/events.h"
 #include "ipc/channel_data_queue.h"
 #include "ipc/dispatch.h"
+#include "ipc/documents.h"
 #include "ipc/main_thread.h"
 #include "menu/menus.h"
 #include "platform/dialogs.h"
@@ -74,6 +75,10 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] ipc::WebviewScripts& scripts() { return scripts_; }
   // Named events: the page's listeners and the shell's own emits.
   [[nodiscard]] events::Events& events() { return events_; }
+  // Which document each web view shows.
+  [[nodiscard]] const ipc::Documents& documents() const { return documents_; }
+  // The messages too large for a channel's script, waiting for their documents' fetch.
+  [[nodiscard]] ipc::ChannelDataQueue& channel_data() { return channel_data_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
@@ -88,7 +93,17 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
                      platform::PhysicalSize inner) override;
   void theme_changed(std::string_view label, platform::Theme theme) override;
   [[nodiscard]] bool close_requested(std::string_view label) override;
-  void document_replaced(std::string_view webview_label) override;
+  // The web view committed a new top-level document: the old one ends.
+  void document_replaced(std::string_view webview_label, std::string_view origin) override;
+
+  // The web view's current document has ended, whatever ended it (a new document committed, its
+  // web process gone, the web view closed). Main thread only. In this order: the web view's
+  // document number moves on, so that every script, channel message and queued entry made for the
+  // old document is dropped (scripts at their turn, channels at their next send); then the old
+  // document's listener records and channel-data entries go. Calls made by the old document that
+  // are still running answer into nothing. `next_origin` is the origin of the committed document
+  // that replaces it (`location.origin`), empty when none is known yet.
+  void end_document(std::string_view webview_label, std::string_view next_origin = {});
 
   [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
     return window(label);
@@ -107,6 +122,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   SetupHook setup_hook_;
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
+  ipc::Documents documents_;  // each web view's current document, for every thread
   WebviewScriptQueue scripts_;
   ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
   WindowDirectory directory_;           // the labels of windows_ and webviews_, for workers

@@ -1,12 +1,14 @@
 #include "shell/webview_script_queue.h"
 
+#include <nlohmann/json.hpp>
+
 namespace orvel::shell {
 
-support::Status WebviewScriptQueue::evaluate(std::string_view webview_label, std::string script) {
+support::Status WebviewScriptQueue::evaluate(const ipc::Document& document, std::string script) {
   {
     std::unique_lock lock(mutex_);
     if (!(windowing_.is_current() && waiting_.empty())) {
-      waiting_.emplace_back(std::string(webview_label), std::move(script));
+      waiting_.emplace_back(document, std::move(script));
       // One posted task per waiting script: the loop runs them in the order they were posted,
       // and each takes the oldest script. Posting under the lock keeps the two orders the same.
       if (windowing_.post([this] { run_next(); })) return support::Unit{};
@@ -14,12 +16,12 @@ support::Status WebviewScriptQueue::evaluate(std::string_view webview_label, std
       return support::make_error(std::string(ipc::kScriptNotSent));
     }
   }
-  run(webview_label, script);
+  run(document, script);
   return support::Unit{};
 }
 
 void WebviewScriptQueue::run_next() {
-  std::pair<std::string, std::string> next;
+  std::pair<ipc::Document, std::string> next;
   {
     std::lock_guard lock(mutex_);
     if (waiting_.empty()) return;
@@ -29,8 +31,27 @@ void WebviewScriptQueue::run_next() {
   run(next.first, next.second);
 }
 
-void WebviewScriptQueue::run(std::string_view label, std::string_view script) const {
-  if (platform::NativeWindow* window = find_(label)) window->evaluate_script(script);
+void WebviewScriptQueue::run(const ipc::Document& document, std::string_view script) const {
+  // Asked on the main thread, where documents end: the answer holds until the script is handed on.
+  const ipc::ShownDocument shown = documents_.shown(document.webview_label);
+  if (shown.number != document.number) return;
+  platform::NativeWindow* window = find_(document.webview_label);
+  if (!window) return;
+  if (shown.origin.empty()) {
+    window->evaluate_script(script);
+    return;
+  }
+  window->evaluate_script(origin_guarded(shown.origin, script));
+}
+
+std::string origin_guarded(std::string_view origin, std::string_view script) {
+  std::string guarded = "if (location.origin === ";
+  guarded += nlohmann::json(std::string(origin))
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  guarded += ") {\n";
+  guarded += script;
+  guarded += "\n}";
+  return guarded;
 }
 
 }  // namespace orvel::shell

@@ -7,36 +7,46 @@
 #include <string_view>
 #include <utility>
 
+#include "ipc/documents.h"
 #include "ipc/webview_scripts.h"
 #include "platform/windowing.h"
 
 namespace orvel::shell {
 
+// The script, to run only in a document of `origin` (as `location.origin` reads it, which a page
+// cannot change): "if (location.origin === "<origin>") {\n<script>\n}".
+[[nodiscard]] std::string origin_guarded(std::string_view origin, std::string_view script);
+
 // One queue of scripts for all web views, drained on the main thread. A script handed over on the
 // main thread runs at once only when nothing is waiting, so scripts that workers posted earlier
-// are never overtaken.
+// are never overtaken. A script whose document has ended by its turn is dropped there: this is
+// where every script meant for an earlier document stops. The engine learns of a new document
+// before the shell does, so a script handed on in between would still run in the new document:
+// each one is guarded by its document's origin, and one of another origin never runs it.
 class WebviewScriptQueue final : public ipc::WebviewScripts {
  public:
   // Finds the native window that shows the web view `label`, or nullptr when it is gone. Called on
   // the main thread when a script's turn comes.
   using FindWindow = std::function<platform::NativeWindow*(std::string_view label)>;
 
-  WebviewScriptQueue(platform::Windowing& windowing, FindWindow find)
-      : windowing_(windowing), find_(std::move(find)) {}
+  WebviewScriptQueue(platform::Windowing& windowing, const ipc::Documents& documents,
+                     FindWindow find)
+      : windowing_(windowing), documents_(documents), find_(std::move(find)) {}
   WebviewScriptQueue(const WebviewScriptQueue&) = delete;
   WebviewScriptQueue& operator=(const WebviewScriptQueue&) = delete;
 
-  [[nodiscard]] support::Status evaluate(std::string_view webview_label,
+  [[nodiscard]] support::Status evaluate(const ipc::Document& document,
                                          std::string script) override;
 
  private:
-  void run(std::string_view label, std::string_view script) const;
+  void run(const ipc::Document& document, std::string_view script) const;
   void run_next();
 
   platform::Windowing& windowing_;
+  const ipc::Documents& documents_;
   FindWindow find_;
   std::mutex mutex_;
-  std::deque<std::pair<std::string, std::string>> waiting_;  // (web-view label, script)
+  std::deque<std::pair<ipc::Document, std::string>> waiting_;
 };
 
 }  // namespace orvel::shell

@@ -108,8 +108,8 @@ bool App::close_requested(std::string_view label) {
   return keep_open;
 }
 
-void App::document_replaced(std::string_view webview_label) {
-  events_.document_replaced(webview_label);
+void App::document_replaced(std::string_view webview_label, std::string_view origin) {
+  end_document(webview_label, origin);
 }
 
 }  // namespace orvel::shell

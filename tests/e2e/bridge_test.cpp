@@ -1,12 +1,29 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <fstream>
+#include <string>
+
+#include "harness/app_process.h"
+#include "harness/http_server.h"
 #include "harness/run_page.h"
 
 namespace orvel::e2e {
 namespace {
 
+using namespace std::chrono_literals;
 using nlohmann::json;
+
+// The resident memory of a process, in MiB.
+double resident_mib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
 
 TEST(Bridge, ThePageCallsCommandsAndGetsTheirAnswersAndRefusals) {
   const json r = run_page("bridge.html");
@@ -69,6 +86,50 @@ TEST(Bridge, TheInternalsObjectAsThePageSeesIt) {
   EXPECT_EQ(r["convertFileSrc"], "asset://localhost/C%3A%5CUsers%5Ca%20b%5Cx.png");
   EXPECT_EQ(r["convertIpc"], "ipc://localhost/plugin%3Adialog%7Cmessage");
   EXPECT_EQ(r["afterAssign"], json({{"invoke", "function"}, {"isWevra", true}}));
+}
+
+// Requests with a wrong key end as failed loads, so that neither the shell nor the engine keeps
+// them; the memory target itself is the engine bench's (orvel_bridge_bench). The bound here is
+// generous: kept, the requests took about 60 MiB.
+TEST(Bridge, WrongKeyRequestsEndAsFailedLoadsAndTheShellGoesOnAnswering) {
+  constexpr int kRequests = 5000;
+  LoopbackServer server;
+  server.serve_page("/dashboard/", "wrong_key.html");
+  std::atomic<pid_t> shell = 0;
+  double before = 0;
+  double after = 0;
+  server.route("/ready", [&](const HttpRequest&) {
+    before = resident_mib(shell);
+    return HttpResponse{.body = "ok"};
+  });
+  server.route("/report", [&](const HttpRequest&) {
+    after = resident_mib(shell);
+    return HttpResponse{.body = "ok"};
+  });
+  AppProcess app({.frontend_url = server.url("/dashboard/?count=" + std::to_string(kRequests))});
+  shell = app.pid();
+  const auto ready = server.wait_for("/ready", 60s);
+  ASSERT_TRUE(ready) << app.stderr_text();
+  EXPECT_EQ(json::parse(ready->body)["warm"], json({{"TypeError", 200}}));
+  const auto report = server.wait_for("/report", 120s);
+  ASSERT_TRUE(report) << app.stderr_text();
+  const json r = json::parse(report->body);
+  ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+  // Every one has ended, as a load that failed: no answer, nothing about the key.
+  EXPECT_EQ(r["outcomes"], json({{"TypeError", kRequests}}));
+  EXPECT_EQ(r["version"], "1.0.0");
+  EXPECT_LT(after - before, 24.0) << "from " << before << " MiB to " << after << " MiB";
+
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+  // One line each, none showing the key.
+  const std::string err = app.stderr_text();
+  const std::string line =
+      "__WEVRA_INVOKE_KEY__ expected <hidden> but received a-wrong-key-00000000\n";
+  std::size_t lines = 0;
+  for (auto at = err.find(line); at != std::string::npos; at = err.find(line, at + line.size()))
+    ++lines;
+  EXPECT_EQ(lines, std::size_t{kRequests + 200});
 }
 
 }  // namespace

@@ -3,18 +3,13 @@
 
 #include "harness/app_process.h"
 #include "harness/http_server.h"
+#include "harness/page_policies.h"
 
 namespace orvel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The policy of a front end that lets its page fetch only from its own origin: the bridge scheme
-// is blocked, so the page's calls go as messages. It forbids eval too, which the shell's scripts
-// must not need.
-const std::vector<std::pair<std::string, std::string>> kBlockingPolicy = {
-    {"Content-Security-Policy", "connect-src 'self'; script-src 'self' 'unsafe-inline'"}};
 
 struct PageRun {
   json report;

@@ -52,11 +52,12 @@ class TestMainThread final : public MainThread {
   std::vector<std::function<void()>> tasks_;
 };
 
-// A GObject standing in for the engine's request: where it was finished and where its last
-// reference went.
+// A GObject standing in for the engine's request: where it was finished with a response, where it
+// was failed, and where its last reference went.
 struct Journal {
   std::mutex mutex;
   std::vector<std::thread::id> finished_on;
+  std::vector<std::thread::id> failed_on;
   std::optional<std::thread::id> finalised_on;
 };
 
@@ -72,26 +73,35 @@ SchemeResponder reply_for(Journal& journal, MainThread& main) {
       &journal);
   auto reference = MainThreadRef<GObject>::share(request, main);
   g_object_unref(request);  // the engine lets go: the responder holds the last reference
-  return scheme_reply(std::move(reference), main, [&journal](GObject*, SchemeResponse) {
-    std::lock_guard lock(journal.mutex);
-    journal.finished_on.push_back(std::this_thread::get_id());
-  });
+  return scheme_reply(
+      std::move(reference), main,
+      [&journal](GObject*, SchemeResponse) {
+        std::lock_guard lock(journal.mutex);
+        journal.finished_on.push_back(std::this_thread::get_id());
+      },
+      [&journal](GObject*) {
+        std::lock_guard lock(journal.mutex);
+        journal.failed_on.push_back(std::this_thread::get_id());
+      });
 }
 
-TEST(SchemeReply, FinishesAndLetsGoOfTheRequestOnTheMainThreadOnly) {
+// An answer finishes the request with its response; a responder dropped unanswered fails it, so
+// that the engine does not keep it.
+TEST(SchemeReply, FinishesOrFailsAndLetsGoOfTheRequestOnTheMainThreadOnly) {
   enum class Where { main, worker };
   enum class Ends { answered, dropped };
   struct Case {
     Where where;
     Ends ends;
     bool loop_ended;
-    bool finished;  // on the main thread
+    bool finished;  // on the main thread, answered: with the response, dropped: failed
     bool let_go;    // on the main thread; otherwise kept until the process ends
   };
   const Case cases[] = {
       {Where::main, Ends::answered, false, true, true},
+      {Where::main, Ends::dropped, false, true, true},
       {Where::worker, Ends::answered, false, true, true},
-      {Where::worker, Ends::dropped, false, false, true},
+      {Where::worker, Ends::dropped, false, true, true},
       {Where::main, Ends::answered, true, false, true},
       {Where::main, Ends::dropped, true, false, true},
       {Where::worker, Ends::answered, true, false, false},
@@ -125,6 +135,7 @@ TEST(SchemeReply, FinishesAndLetsGoOfTheRequestOnTheMainThreadOnly) {
       {
         std::lock_guard lock(journal.mutex);
         EXPECT_TRUE(journal.finished_on.empty());
+        EXPECT_TRUE(journal.failed_on.empty());
         EXPECT_FALSE(journal.finalised_on);
       }
       main.run_posted();
@@ -133,8 +144,12 @@ TEST(SchemeReply, FinishesAndLetsGoOfTheRequestOnTheMainThreadOnly) {
     }
     main.run_posted();
     std::lock_guard lock(journal.mutex);
-    EXPECT_EQ(journal.finished_on, c.finished ? std::vector<std::thread::id>{main.id()}
-                                              : std::vector<std::thread::id>{});
+    const std::vector<std::thread::id> on_main{main.id()};
+    const bool answered = c.ends == Ends::answered;
+    EXPECT_EQ(journal.finished_on,
+              c.finished && answered ? on_main : std::vector<std::thread::id>{});
+    EXPECT_EQ(journal.failed_on,
+              c.finished && !answered ? on_main : std::vector<std::thread::id>{});
     EXPECT_EQ(journal.finalised_on, c.let_go ? std::optional(main.id()) : std::nullopt);
   }
 }

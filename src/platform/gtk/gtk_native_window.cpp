@@ -1,10 +1,12 @@
 #include "platform/gtk/gtk_native_window.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/gtk/gtk_theme.h"
+#include "platform/gtk/web_origin.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -143,10 +145,12 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   return keep_open ? TRUE : FALSE;  // FALSE: GTK destroys the window
 }
 
-void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer self_ptr) {
+void GtkNativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load,
+                                      gpointer self_ptr) {
   if (load != WEBKIT_LOAD_COMMITTED) return;
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
-  self->report([&](WindowEvents& events) { events.document_replaced(self->label_); });
+  const std::string origin = web_origin_of(webkit_web_view_get_uri(view)).value_or("null");
+  self->report([&](WindowEvents& events) { events.document_replaced(self->label_, origin); });
 }
 
 // File drags.

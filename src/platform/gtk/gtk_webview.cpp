@@ -8,6 +8,7 @@
 #include "platform/gtk/ipc_messages.h"
 #include "platform/gtk/scheme_io.h"
 #include "platform/gtk/scheme_reply.h"
+#include "platform/gtk/web_origin.h"
 #include "support/ascii.h"
 
 namespace orvel::platform::gtk {
@@ -32,14 +33,7 @@ struct MediaState {
 };
 
 std::string origin_of(const char* uri) {
-  if (!uri) return {};
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-  if (!origin) return {};
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string out = text ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return out;
+  return web_origin_of(uri).value_or("");
 }
 
 MediaState& media_state(WebKitWebView* view) {
@@ -136,6 +130,15 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
   }
   webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+// What the page sees of a request that nothing answers: a failed load. A request the shell leaves
+// unanswered fails the same way, so it tells nothing more.
+void fail_unanswered(WebKitURISchemeRequest* request) {
+  GError* error =
+      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this scheme");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
 }
 
 }  // namespace
@@ -286,10 +289,7 @@ void WebviewFactory::serve(WebKitURISchemeRequest* request) {
   const auto handler =
       registered ? registered->schemes.find(scheme) : decltype(registered->schemes.end()){};
   if (!registered || handler == registered->schemes.end()) {
-    GError* error =
-        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this scheme");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    fail_unanswered(request);
     return;
   }
   auto converted = read_request(request);
@@ -298,9 +298,10 @@ void WebviewFactory::serve(WebKitURISchemeRequest* request) {
     return;
   }
   // The responder may run on any thread; the response is finished, and the request let go, on the
-  // main thread.
+  // main thread. A responder dropped unanswered fails the request, which the engine then frees.
   SchemeResponder responder =
-      scheme_reply(MainThreadRef<WebKitURISchemeRequest>::share(request, main_), main_, &finish);
+      scheme_reply(MainThreadRef<WebKitURISchemeRequest>::share(request, main_), main_, &finish,
+                   &fail_unanswered);
   const std::string label = registered->label;
   const SchemeHandler& serve_scheme = handler->second;
   guard_([&] { serve_scheme(label, std::move(*converted), std::move(responder)); });

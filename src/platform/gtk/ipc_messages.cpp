@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/gtk/web_extension/ipc_user_message.h"
+#include "platform/gtk/web_origin.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -39,7 +40,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
   auto& receiver = *static_cast<Receiver*>(data);
-  (*receiver.guard)([&] { receiver.handler(url, std::string_view(text, size)); });
+  const std::string origin = web_origin_of(url).value_or("null");
+  (*receiver.guard)([&] { receiver.handler(url, origin, std::string_view(text, size)); });
   g_variant_unref(bytes);
   return TRUE;
 }

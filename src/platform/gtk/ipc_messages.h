@@ -21,7 +21,7 @@ namespace orvel::platform::gtk {
 void load_ipc_extension(WebKitWebContext* context, const std::string& folder);
 
 // Hands each text that the module forwards for `view` to `handler`, on the main thread, with the
-// URL of the document that posted it.
+// URL of the document that posted it and that URL's origin.
 void connect_ipc_messages(WebKitWebView* view, MessageHandler handler, CallbackGuard& guard);
 
 }  // namespace orvel::platform::gtk

@@ -12,7 +12,9 @@ std::optional<ipc::CommandAnswer> fetch(ipc::CommandContext& context) {
   const std::string* header = context.headers().first(ipc::kChannelIdHeader);
   const auto id = header ? ipc::parse_decimal_id(*header) : std::nullopt;
   if (!id) return ipc::answer_failure("missing channel id header");
-  auto message = context.services().get<ipc::ChannelDataQueue>().take(*id);
+  // Only the document the message was sent to takes it; to any other caller it does not exist.
+  auto message =
+      context.services().get<ipc::ChannelDataQueue>().take(*id, context.calling_document());
   if (!message) return ipc::answer_failure("data not found");
   if (auto* json = std::get_if<ipc::JsonText>(&*message))
     return ipc::JsonAnswer{std::move(json->text)};

@@ -24,7 +24,7 @@ std::optional<ipc::CommandAnswer> listen(ipc::CommandContext& call) {
   const auto event = call.args().required<EventName>("event");
   const auto target = call.args().required<EventTarget>("target");
   const auto handler = call.args().required<std::uint32_t>("handler");
-  auto id = call.services().get<events::Events>().listen(call.caller().webview_label, event.text(),
+  auto id = call.services().get<events::Events>().listen(call.calling_document(), event.text(),
                                                          target, handler);
   if (!id) return ipc::answer_failure(std::move(id).error().message);
   return ipc::answer_json(id.value());

@@ -125,7 +125,7 @@ std::vector<std::shared_ptr<Node>> ItemBuilder::items(const std::vector<ItemReco
 ItemBuilder::~ItemBuilder() {
   try {
     for (const std::uint32_t channel : unclaimed_)
-      ipc::open_page_channel(channels_, channel, webview_label_).release();
+      ipc::open_page_channel(channels_, channel, document_).release();
   } catch (...) {
     // Nothing more reaches the page.
   }
@@ -140,7 +140,7 @@ void ItemBuilder::commit() {
     if (const auto read = std::find(unclaimed_.begin(), unclaimed_.end(), channel);
         read != unclaimed_.end())
       unclaimed_.erase(read);
-    menus_.handlers().set(id, ipc::open_page_channel(channels_, channel, webview_label_));
+    menus_.handlers().set(id, ipc::open_page_channel(channels_, channel, document_));
   }
 }
 

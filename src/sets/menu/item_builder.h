@@ -21,12 +21,10 @@ using orvel::menu::Node;
 // the handler channels of the new items are registered only by `commit`.
 class ItemBuilder {
  public:
+  // The handler channels are for `document`, the calling one.
   ItemBuilder(orvel::menu::Menus& menus, ipc::ResourceTable& table, ipc::ChannelServices channels,
-              std::string webview_label)
-      : menus_(menus),
-        table_(table),
-        channels_(channels),
-        webview_label_(std::move(webview_label)) {}
+              ipc::Document document)
+      : menus_(menus), table_(table), channels_(channels), document_(std::move(document)) {}
   ItemBuilder(const ItemBuilder&) = delete;
   ItemBuilder& operator=(const ItemBuilder&) = delete;
   // The records' handler channels that no new item took end here, as any channel a command read
@@ -60,7 +58,7 @@ class ItemBuilder {
   orvel::menu::Menus& menus_;
   ipc::ResourceTable& table_;
   ipc::ChannelServices channels_;
-  std::string webview_label_;
+  ipc::Document document_;
   std::vector<std::pair<std::string, std::uint32_t>> handlers_;
   std::vector<std::uint32_t> unclaimed_;  // channel ids read and not registered
 };

@@ -100,7 +100,7 @@ nlohmann::json pair(ipc::ResourceTable& table, const std::shared_ptr<Node>& node
 
 ItemBuilder builder_for(ipc::CommandContext& call) {
   return ItemBuilder(menus_of(call), table_of(call.caller()),
-                     ipc::channel_services(call.services()), call.caller().webview_label);
+                     ipc::channel_services(call.services()), call.calling_document());
 }
 
 // new

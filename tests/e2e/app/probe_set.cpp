@@ -1,7 +1,11 @@
 #include "probe_set.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "ipc/channel_argument.h"
 #include "support/panic.h"
@@ -33,16 +37,74 @@ ipc::ChannelMessage message_of(const nlohmann::json& spec) {
   throw ipc::CommandFailure("unknown message " + spec.dump());
 }
 
-std::optional<ipc::CommandAnswer> send(ipc::CommandContext& context) {
-  const ipc::Channel channel = ipc::read_channel_argument(context, "channel");
-  const auto messages = context.args().required<nlohmann::json>("messages");
-  std::size_t sent = 0;
-  for (const auto& spec : messages) {
-    if (auto done = channel.send(message_of(spec)); !done)
-      throw ipc::CommandFailure(done.error().message);
-    ++sent;
+// The probe calls under way, for "settled".
+std::atomic<int>& running() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+// Counts one probe call from its start until it has answered.
+class Running {
+ public:
+  Running() { running().fetch_add(1); }
+  ~Running() {
+    if (counted_) running().fetch_sub(1);
   }
-  return ipc::answer_json(sent);
+  Running(Running&& other) noexcept : counted_(std::exchange(other.counted_, false)) {}
+  Running& operator=(Running&&) = delete;
+
+ private:
+  bool counted_ = true;
+};
+
+// The messages sent, then the channel let go (its end notice); the answer follows.
+ipc::CommandAnswer send_all(ipc::CommandContext& context) {
+  try {
+    const ipc::Channel channel = ipc::read_channel_argument(context, "channel");
+    const auto messages = context.args().required<nlohmann::json>("messages");
+    std::size_t sent = 0;
+    for (const auto& spec : messages) {
+      if (spec.contains("sleep")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(spec["sleep"].get<int>()));
+        continue;
+      }
+      if (auto done = channel.send(message_of(spec)); !done)
+        throw ipc::CommandFailure(done.error().message);
+      ++sent;
+    }
+    return ipc::answer_json(sent);
+  } catch (const ipc::CommandFailure& failure) {
+    return ipc::answer_failure(failure.message());
+  } catch (const std::exception& error) {
+    return ipc::answer_failure(error.what());
+  }
+}
+
+std::optional<ipc::CommandAnswer> send(ipc::CommandContext& context) {
+  const Running counted;  // until the answer has been handed over
+  context.take_responder().respond(send_all(context));
+  return std::nullopt;
+}
+
+// Answers `value` after `ms` milliseconds, from a thread of its own: no worker waits.
+std::optional<ipc::CommandAnswer> later(ipc::CommandContext& context) {
+  Running counted;
+  const auto wait = std::chrono::milliseconds(context.args().required<int>("ms"));
+  std::thread([wait, value = context.args().required<nlohmann::json>("value"),
+               responder = context.take_responder(), counted = std::move(counted)]() mutable {
+    std::this_thread::sleep_for(wait);
+    responder.respond(ipc::answer_json(value));
+  }).detach();
+  return std::nullopt;
+}
+
+// Answers once no other probe call is under way (or after 30 seconds), with the number still
+// running: everything those calls handed to the web views has been handed over before.
+std::optional<ipc::CommandAnswer> settled(ipc::CommandContext&) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (running().load() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return ipc::answer_json(running().load());
 }
 
 std::optional<ipc::CommandAnswer> bytes(ipc::CommandContext& context) {
@@ -60,17 +122,31 @@ ipc::ServiceSet probe_set() {
   set.commands["send"] = {ipc::Execution::async, &send};
   set.commands["bytes"] = {ipc::Execution::async, &bytes};
   set.commands["echo"] = {ipc::Execution::async, &echo};
+  set.commands["later"] = {ipc::Execution::async, &later};
+  set.commands["settled"] = {ipc::Execution::async, &settled};
   return set;
 }
 
 context::AppContext with_probe_grants(context::AppContext context) {
   acl::ResolvedAccess access = context.access.resolved();
-  for (const char* command : {"send", "bytes", "echo"}) {
+  const auto grant_for = [](acl::ExecutionOrigin origin) {
     auto main_window = support::WildcardPattern::compile("main");
     if (!main_window) support::panic(main_window.error().message);
-    acl::CommandGrant grant{.origin = acl::LocalOrigin{}};
+    acl::CommandGrant grant{.origin = std::move(origin)};
     grant.window_patterns.push_back(std::move(main_window).value());
-    access.allowed_commands["plugin:" + std::string(kProbeSetName) + "|" + command] = {grant};
+    return grant;
+  };
+  for (const char* command : {"send", "bytes", "echo", "later", "settled"}) {
+    access.allowed_commands["plugin:" + std::string(kProbeSetName) + "|" + command] = {
+        grant_for(acl::LocalOrigin{})};
+  }
+  // A page of another origin on this machine may wait for the probe calls to settle.
+  auto& settled_grants =
+      access.allowed_commands["plugin:" + std::string(kProbeSetName) + "|settled"];
+  for (const char* text : {"http://127.0.0.1:*/*", "http://localhost:*/*"}) {
+    auto pattern = support::UrlPattern::compile(text);
+    if (!pattern) support::panic(pattern.error().message);
+    settled_grants.push_back(grant_for(acl::RemoteOrigin{text, std::move(pattern).value()}));
   }
   return context::AppContext{
       .configuration = std::move(context.configuration),

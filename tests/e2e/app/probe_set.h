@@ -19,10 +19,14 @@ inline constexpr std::string_view kProbeSetName = "e2e";
 }
 
 // "send" (asynchronous): `channel` (a channel value) and `messages`, a list of {"json": value},
-// {"bytes": [..]} or {"pattern": size}, sent in that order; answers the number of messages sent.
-// The channel is let go when the command ends, so the page then gets the end notice.
+// {"bytes": [..]} or {"pattern": size}, sent in that order, or {"sleep": milliseconds} between
+// them; answers the number of messages sent, or the first send's failure. The channel is let go
+// when the command ends, so the page then gets the end notice.
 // "bytes" (asynchronous): answers `size` pattern bytes directly, as raw bytes.
 // "echo" (asynchronous): answers its argument `value`, any JSON value.
+// "later" (asynchronous): answers `value` after `ms` milliseconds.
+// "settled" (asynchronous, also granted to other origins on this machine): answers, with the
+// number still running (0), once every other "send" and "later" under way has answered.
 [[nodiscard]] ipc::ServiceSet probe_set();
 
 // The context with the probe set's commands granted to the window "main" for local pages.

@@ -55,15 +55,22 @@ class IpcSchemeTest : public ::testing::Test {
                       accepted_.push_back(Accepted{std::move(request)});
                       responder.respond(ipc::answer_json("1.0.0"));
                     }),
-        handler_(acceptance_, [](std::string_view label) {
-          return label == "main"
-                     ? std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr})
-                     : nullptr;
+        handler_(acceptance_, [](std::string_view label, std::string_view origin) {
+          if (label != "main") return CallingWebview{};
+          // The web view shows its seventh document, of the front end's origin.
+          return CallingWebview{
+              std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr}),
+              origin == "https://app.orvel.fr" ? 7u : 6u};
         }) {}
 
-  std::optional<SchemeResponse> serve(SchemeRequest request, std::string_view label = "main") {
+  // The response, if any; `held` tells whether the handler still holds the responder after it
+  // returned (a request left pending).
+  std::optional<SchemeResponse> serve(SchemeRequest request, std::string_view label = "main",
+                                      bool* held = nullptr) {
     std::optional<SchemeResponse> response;
-    handler_(label, std::move(request), [&](SchemeResponse r) { response = std::move(r); });
+    const auto alive = std::make_shared<int>(0);
+    handler_(label, std::move(request), [&, alive](SchemeResponse r) { response = std::move(r); });
+    if (held) *held = alive.use_count() > 1;
     return response;
   }
 
@@ -189,15 +196,25 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
     EXPECT_EQ(accepted_[0].request.error, 2u);
     EXPECT_EQ(accepted_[0].request.body, c.body);
     EXPECT_EQ(accepted_[0].request.origin.href(), "https://app.orvel.fr/");
+    EXPECT_EQ(accepted_[0].request.document, 7u);  // the web view's current document
   }
+  // The calling document is told by the engine's "Origin" header, as it arrived.
+  accepted_.clear();
+  ASSERT_TRUE(serve(with_header(call(), "Origin", "https://other.example")));
+  ASSERT_EQ(accepted_.size(), 1u);
+  EXPECT_EQ(accepted_[0].request.document, 6u);
 }
 
+// The responder is let go at once, unanswered: the windowing layer then ends the request as a
+// failed load instead of keeping it.
 TEST_F(IpcSchemeTest, WrongKeyGetsNoAnswerAndTheLineHidesTheRealKey) {
   for (const char* wrong : {"", "0123456789abcdefghiX", "zz"}) {
     ::testing::internal::CaptureStderr();
-    const auto response = serve(with_header(call(), "Wevra-Invoke-Key", wrong));
+    bool held = true;
+    const auto response = serve(with_header(call(), "Wevra-Invoke-Key", wrong), "main", &held);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(response) << wrong;
+    EXPECT_FALSE(held) << wrong;
     EXPECT_EQ(err,
               std::string("__WEVRA_INVOKE_KEY__ expected <hidden> but received ") + wrong + "\n");
     EXPECT_EQ(err.find(kKey), std::string::npos);

@@ -12,6 +12,7 @@ using Handed = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::string_view kKey = "0123456789abcdefghij";
 constexpr std::string_view kDocument = "https://app.example/dashboard/#/page";
+constexpr std::string_view kOrigin = "https://app.example";
 
 std::string message(std::string_view key = kKey, std::string_view options = "null") {
   return R"({"cmd":"plugin:app|version","callback":5,"error":6,"payload":{"a":[1]},)"
@@ -31,15 +32,17 @@ class MessageHandlerTest : public ::testing::Test {
                     }),
         handler_(
             acceptance_,
-            [](std::string_view label) {
-              return label == "main" ? std::make_shared<ipc::Caller>(
-                                           ipc::Caller{"main", "main", nullptr, nullptr})
-                                     : nullptr;
+            [this](std::string_view label, std::string_view origin) {
+              if (label != "main") return CallingWebview{};
+              return CallingWebview{
+                  std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr}),
+                  documents_.sender(label, origin)};
             },
-            ipc::ChannelServices{scripts_, queue_}) {}
+            ipc::ChannelServices{scripts_, queue_, documents_}) {}
 
   std::atomic<std::uint32_t> ids_{0};
-  ipc::ChannelDataQueue queue_{ids_};
+  ipc::Documents documents_;
+  ipc::ChannelDataQueue queue_{documents_, ids_};
   fakes::FakeWebviewScripts scripts_;
   ipc::CommandAnswer next_answer_ = ipc::JsonAnswer{"\"1.0.0\""};
   AcceptancePath acceptance_;
@@ -49,10 +52,13 @@ class MessageHandlerTest : public ::testing::Test {
 };
 
 TEST_F(MessageHandlerTest, AMessageIsACallOfThePostingDocumentAnsweredByScript) {
-  handler_("main", kDocument, message(kKey, R"({"headers":{"X-A":"b"},"other":1})"));
+  documents_.end_current("main", kOrigin);  // the web view shows its second document
+  handler_("main", kDocument, kOrigin, message(kKey, R"({"headers":{"X-A":"b"},"other":1})"));
   ASSERT_EQ(requests_.size(), 1u);
   const ipc::CommandRequest& request = requests_[0];
   EXPECT_EQ(callers_, std::vector<std::string>{"main"});
+  EXPECT_EQ(request.document, 1u);
+  EXPECT_EQ(scripts_.documents(), std::vector<ipc::Document>{(ipc::Document{"main", 1})});
   EXPECT_EQ(request.command, "plugin:app|version");
   EXPECT_EQ(request.origin.href(), kDocument);
   EXPECT_EQ(std::get<json>(request.body), json::parse(R"({"a":[1]})"));
@@ -63,17 +69,24 @@ TEST_F(MessageHandlerTest, AMessageIsACallOfThePostingDocumentAnsweredByScript) 
 
   // Options decide how answers travel: a page whose bridge works gets objects on a channel.
   next_answer_ = ipc::BytesAnswer{{1}};
-  handler_("main", kDocument, message(kKey, R"({"customProtocolIpcBlocked":true})"));
-  handler_("main", kDocument, message(kKey, R"({"customProtocolIpcBlocked":false})"));
+  handler_("main", kDocument, kOrigin, message(kKey, R"({"customProtocolIpcBlocked":true})"));
+  handler_("main", kDocument, kOrigin, message(kKey, R"({"customProtocolIpcBlocked":false})"));
   const auto scripts = scripts_.scripts();
   ASSERT_EQ(scripts.size(), 3u);
   EXPECT_EQ(scripts[1], "window.__WEVRA_INTERNALS__.runCallback(5, [1])");
   EXPECT_EQ(scripts[2], "window.__WEVRA_INTERNALS__.runCallback(5, new Uint8Array([1]).buffer)");
+
+  // A message of another origin than the document shown was posted by one that has gone: the
+  // call is that document's, and so is its answer.
+  next_answer_ = ipc::JsonAnswer{"\"x\""};
+  handler_("main", "https://other.example/", "https://other.example", message());
+  EXPECT_EQ(requests_.back().document, 0u);
+  EXPECT_EQ(scripts_.documents().back(), (ipc::Document{"main", 0}));
 }
 
 TEST_F(MessageHandlerTest, AnUnreadableMessageGetsOnlyAConsoleError) {
-  handler_("main", kDocument, "{\"cmd\":\"x\",\n\"cmd\":1}");
-  handler_("main", kDocument, "[\"c\",1,2]");
+  handler_("main", kDocument, kOrigin, "{\"cmd\":\"x\",\n\"cmd\":1}");
+  handler_("main", kDocument, kOrigin, "[\"c\",1,2]");
   EXPECT_TRUE(requests_.empty());
   EXPECT_EQ(
       scripts_.handed(),
@@ -85,13 +98,13 @@ TEST_F(MessageHandlerTest, AnUnreadableMessageGetsOnlyAConsoleError) {
 
 TEST_F(MessageHandlerTest, AWrongKeyAGoneWebviewOrAnUnreadableDocumentGetNothing) {
   ::testing::internal::CaptureStderr();
-  handler_("main", kDocument, message("wrong"));
+  handler_("main", kDocument, kOrigin, message("wrong"));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong\n");
 
-  handler_("gone", kDocument, message());
-  handler_("gone", kDocument, "not even JSON");
-  handler_("main", "not a URL", message());
+  handler_("gone", kDocument, kOrigin, message());
+  handler_("gone", kDocument, kOrigin, "not even JSON");
+  handler_("main", "not a URL", "null", message());
   EXPECT_TRUE(requests_.empty());
   EXPECT_TRUE(scripts_.handed().empty());
 }

@@ -4,18 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bridge/template_render.h"
 #include "common/missing_tool.h"
 #include "embedded_text.h"
+#include "node_run.h"
 
 namespace orvel::bridge {
 namespace {
@@ -371,22 +366,6 @@ const call = async (answerWith, ...args) => {
 })().catch((e) => console.log([...failures, `harness failed: ${e && e.stack}`].join('\n')))
 )JS";
 
-bool node_available() {
-  return std::system("command -v node >/dev/null 2>&1") == 0;
-}
-
-std::string run_command(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-      output.append(buffer.data(), n);
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 struct NodeCase {
   ListConfig config;
   std::string ipc_url;
@@ -394,7 +373,7 @@ struct NodeCase {
 };
 
 TEST_F(PageScriptList, BehavesAsTheInternalsObjectInNode) {
-  if (!node_available()) ORVEL_MISSING_TOOL("node");
+  if (!node_js::available()) ORVEL_MISSING_TOOL("node");
 
   const std::string windows_path = R"(C:\Users\a b\x.png)";
   const std::vector<NodeCase> cases = {
@@ -410,11 +389,6 @@ TEST_F(PageScriptList, BehavesAsTheInternalsObjectInNode) {
        "https://ipc.localhost/plugin%3Adialog%7Cmessage",
        {{{windows_path}, "https://asset.localhost/C%3A%5CUsers%5Ca%20b%5Cx.png"}}},
   };
-
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("orvel-page-scripts-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "harness.js") << kHarness;
 
   const std::array<ServiceSetScript, 1> demo{
       {{.set_name = "demo",
@@ -442,13 +416,8 @@ TEST_F(PageScriptList, BehavesAsTheInternalsObjectInNode) {
         {"convert", c.convert},
     };
     for (const PageScript& script : list.value()) input["scripts"].push_back(script.source);
-    std::ofstream(dir / "input.json") << input.dump();
-
-    const std::string output = run_command("node " + (dir / "harness.js").string() + " " +
-                                           (dir / "input.json").string() + " 2>&1");
-    EXPECT_EQ(output, "OK\n") << c.ipc_url;
+    EXPECT_EQ(node_js::run(kHarness, input), "OK\n") << c.ipc_url;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -19,16 +19,18 @@ const std::string kLargeObject = R"({"a":")" + std::string(9000, 'x') + "\"}";
 
 struct Routing : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
-  ipc::ChannelDataQueue queue{ids};
+  ipc::Documents documents;
+  ipc::ChannelDataQueue queue{documents, ids};
   fakes::FakeWebviewScripts scripts;
-  ipc::ChannelServices services{scripts, queue};
+  ipc::ChannelServices services{scripts, queue, documents};
+  const ipc::Document main{"main", 0};
 
   // The scripts that one answer becomes.
   Scripts deliver(ipc::CommandAnswer answer, bool blocked,
                   std::string_view command = "plugin:app|version") {
     const std::size_t before = scripts.scripts().size();
     deliver_fallback_answer(services,
-                            PostMessageRoute{.webview_label = "main",
+                            PostMessageRoute{.document = main,
                                              .command = std::string(command),
                                              .callback = 11,
                                              .error = 22,
@@ -50,7 +52,7 @@ std::string fetch_of(std::uint32_t data_id) {
 TEST_F(Routing, WithTheBridgeOpenObjectsAndBytesTakeACallbackChannel) {
   // Large enough to be queued: the page fetches it.
   EXPECT_EQ(deliver(ipc::JsonAnswer{kLargeObject}, false), Scripts{fetch_of(0)});
-  EXPECT_EQ(std::get<ipc::JsonText>(queue.take(0).value()).text, kLargeObject);
+  EXPECT_EQ(std::get<ipc::JsonText>(queue.take(0, main).value()).text, kLargeObject);
   EXPECT_EQ(deliver(ipc::JsonAnswer{"[1]"}, false), Scripts{run("11", "[1]")});
   EXPECT_EQ(deliver(ipc::BytesAnswer{{0, 10, 255}}, false),
             Scripts{run("11", "new Uint8Array([0,10,255]).buffer")});
@@ -59,7 +61,7 @@ TEST_F(Routing, WithTheBridgeOpenObjectsAndBytesTakeACallbackChannel) {
   EXPECT_EQ(deliver(ipc::JsonAnswer{"null"}, false), Scripts{run("11", "null")});
   EXPECT_EQ(deliver(ipc::answer_failure("Command x not allowed by ACL"), false),
             Scripts{run("22", "\"Command x not allowed by ACL\"")});
-  EXPECT_FALSE(queue.take(1).has_value());
+  EXPECT_FALSE(queue.take(1, main).has_value());
 }
 
 TEST_F(Routing, WithTheBridgeBlockedEveryAnswerIsACallbackScript) {
@@ -70,7 +72,7 @@ TEST_F(Routing, WithTheBridgeBlockedEveryAnswerIsACallbackScript) {
   EXPECT_EQ(deliver(ipc::BytesAnswer{{0, 10, 255}}, true), Scripts{run("11", "[0,10,255]")});
   EXPECT_EQ(deliver(ipc::BytesAnswer{}, true), Scripts{run("11", "[]")});
   EXPECT_EQ(deliver(ipc::answer_failure("refused"), true), Scripts{run("22", "\"refused\"")});
-  EXPECT_FALSE(queue.take(0).has_value());
+  EXPECT_FALSE(queue.take(0, main).has_value());
 }
 
 TEST_F(Routing, TheChannelDataFetchNeverAnswersThroughAChannel) {
@@ -91,14 +93,16 @@ TEST_F(Routing, AnAnswerThatIsNotJsonReachesTheErrorIdentifierAsItsFault) {
 }
 
 TEST_F(Routing, TheResponderAnswersOnceFromAnyThreadAndNothingWhenDropped) {
-  { ipc::Responder dropped = postmessage_responder(services, {.webview_label = "main"}); }
+  { ipc::Responder dropped = postmessage_responder(services, {.document = main}); }
   EXPECT_TRUE(scripts.scripts().empty());
   ipc::Responder responder = postmessage_responder(
-      services, {.webview_label = "main", .command = "c", .callback = 1, .error = 2});
+      services, {.document = {"main", 4}, .command = "c", .callback = 1, .error = 2});
   std::thread([&] { responder.respond(ipc::JsonAnswer{"\"x\""}); }).join();
   responder.respond(ipc::JsonAnswer{"\"again\""});
   EXPECT_EQ(scripts.handed(),
             (std::vector<std::pair<std::string, std::string>>{{"main", run("1", "\"x\"")}}));
+  // For the document that posted the message, and no other.
+  EXPECT_EQ(scripts.documents(), std::vector<ipc::Document>{(ipc::Document{"main", 4})});
   // A loop that no longer takes scripts loses the answer, quietly.
   scripts.refuse = true;
   EXPECT_TRUE(deliver(ipc::JsonAnswer{"1"}, true).empty());

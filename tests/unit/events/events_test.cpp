@@ -52,10 +52,13 @@ TEST(EventScripts, DeliveryScriptIsExact) {
 // Two web views, "main" and "other", and the registry over them.
 struct EventsFixture : ::testing::Test {
   fakes::FakeWebviews webviews{{"main", "other"}};
-  Events events{webviews, webviews};
+  ipc::Documents documents;
+  Events events{webviews, webviews, documents};
 
+  // The web view's current document.
+  ipc::Document doc(std::string_view webview) const { return documents.current_document(webview); }
   EventId listen(std::string_view webview, std::string_view event, const EventTarget& target) {
-    auto id = events.listen(webview, event, target, 99);
+    auto id = events.listen(doc(webview), event, target, 99);
     EXPECT_TRUE(id.ok());
     return id.ok() ? id.value() : 0;
   }
@@ -73,7 +76,7 @@ struct EventsFixture : ::testing::Test {
 TEST_F(EventsFixture, IdsCountFromZeroAndAFailedListenUsesItsIdAndLeavesNoRecord) {
   EXPECT_EQ(listen("main", "a", EventTarget::any()), 0u);
   webviews.refuse_after(0);
-  const auto failed = events.listen("main", "a", EventTarget::any(), 1);
+  const auto failed = events.listen(doc("main"), "a", EventTarget::any(), 1);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "runtime error: failed to send message to the webview");
   webviews.take_scripts_again();
@@ -170,35 +173,52 @@ TEST_F(EventsFixture, OnlyWindowAndWebviewWindowListenersOfTheLabelHoldAWindow) 
   };
   for (const auto& c : cases) {
     fakes::FakeWebviews views;
-    Events fresh(views, views);
-    ASSERT_TRUE(fresh.listen("other", "wevra://close-requested", c.target, 1).ok());
-    ASSERT_TRUE(fresh.listen("main", "wevra://other", {TargetKind::window, "main"}, 1).ok());
+    Events fresh(views, views, documents);
+    ASSERT_TRUE(fresh.listen(doc("other"), "wevra://close-requested", c.target, 1).ok());
+    ASSERT_TRUE(fresh.listen(doc("main"), "wevra://other", {TargetKind::window, "main"}, 1).ok());
     EXPECT_EQ(fresh.has_window_listener("main", "wevra://close-requested"), c.holds)
         << c.target.to_json();
   }
 }
 
-TEST_F(EventsFixture, ANewDocumentDropsItsWebviewsRecordsAndIdsKeepGrowing) {
+TEST_F(EventsFixture, AnEndedDocumentTakesItsRecordsAlongAndIdsKeepGrowing) {
   listen("main", "wevra://close-requested", {TargetKind::window, "main"});
   const EventId other = listen("other", "wevra://close-requested", EventTarget::any());
   EXPECT_TRUE(events.has_window_listener("main", "wevra://close-requested"));
-  events.document_replaced("main");
+  documents.end_current("main");  // as the window shell ends a document: the number, then records
+  events.document_ended("main");
   EXPECT_FALSE(events.has_window_listener("main", "wevra://close-requested"));
-  EXPECT_EQ(listen("main", "x", EventTarget::any()), other + 1);
+  const EventId later = listen("main", "wevra://close-requested", EventTarget::any());
+  EXPECT_EQ(later, other + 1);
   webviews.take();
   ASSERT_TRUE(events.emit("wevra://close-requested", nullptr).ok());
-  EXPECT_EQ(deliveries(), (Sent{{"other", "[" + std::to_string(other) + "]"}}));
+  EXPECT_EQ(deliveries(), (Sent{{"main", "[" + std::to_string(later) + "]"},
+                                {"other", "[" + std::to_string(other) + "]"}}));
 }
 
-TEST(PageListeners, AListenerOfADocumentThatWasReplacedMeanwhileIsNotRecorded) {
-  PageListeners pages;
-  const auto document = pages.document("main");
-  pages.document_replaced("main");
-  EXPECT_FALSE(
-      pages.add("main", document, "wevra://close-requested", 0, {TargetKind::window, "main"}));
-  EXPECT_FALSE(pages.has_window_listener("main", "wevra://close-requested"));
-  EXPECT_TRUE(pages.add("main", pages.document("main"), "wevra://close-requested", 1,
-                        {TargetKind::window, "main"}));
+TEST_F(EventsFixture, ScriptsAreForTheDocumentThatListenedAndAnEndedOneGetsNoRecord) {
+  const ipc::Document first = doc("main");
+  listen("main", "e", EventTarget::any());
+  EXPECT_EQ(webviews.documents(), std::vector<ipc::Document>{first});
+  webviews.take();
+  ASSERT_TRUE(events.emit("e", nullptr).ok());
+  EXPECT_EQ(webviews.documents(), std::vector<ipc::Document>{first});  // the delivery too
+
+  // A listen whose document ended before it was recorded (the call ran on a worker meanwhile):
+  // its script goes to the ended document, which the script queue drops, and nothing is recorded.
+  documents.end_current("main");
+  webviews.take();
+  ASSERT_TRUE(events.listen(first, "f", {TargetKind::window, "main"}, 1).ok());
+  EXPECT_EQ(webviews.documents(), std::vector<ipc::Document>{first});
+  EXPECT_FALSE(events.has_window_listener("main", "f"));
+
+  // Records the ended document left behind (before the shell drops them) give way to those of
+  // the current one, and deliveries carry the document of their records.
+  const EventId now = listen("main", "e", EventTarget::any());
+  webviews.take();
+  ASSERT_TRUE(events.emit("e", nullptr).ok());
+  EXPECT_EQ(webviews.documents(), std::vector<ipc::Document>{doc("main")});
+  EXPECT_EQ(deliveries(), (Sent{{"main", "[" + std::to_string(now) + "]"}}));
 }
 
 TEST_F(EventsFixture, ConcurrentListensNeverShareAnId) {
@@ -209,7 +229,7 @@ TEST_F(EventsFixture, ConcurrentListensNeverShareAnId) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        auto id = events.listen(t % 2 ? "main" : "other", "e", EventTarget::any(), 1);
+        auto id = events.listen(doc(t % 2 ? "main" : "other"), "e", EventTarget::any(), 1);
         ASSERT_TRUE(id.ok());
         drawn[t].push_back(id.value());
       }
@@ -230,7 +250,8 @@ TEST_F(EventsFixture, ConcurrentListensNeverShareAnId) {
 
 TEST(NativeListeners, ReachedByTheSameRulesAndAnEmitFromAHandlerIsQueued) {
   fakes::FakeWebviews webviews;
-  Events events(webviews, webviews);
+  const ipc::Documents documents;
+  Events events(webviews, webviews, documents);
   std::vector<std::string> calls;
   const EventId first =
       events.listen_native("e", EventTarget::any(), [&](EventId id, std::string_view payload) {
@@ -246,7 +267,7 @@ TEST(NativeListeners, ReachedByTheSameRulesAndAnEmitFromAHandlerIsQueued) {
         calls.push_back(std::to_string(id) + " " + std::string(payload));
       });
   EXPECT_EQ(app, first + 1);
-  EXPECT_EQ(events.listen("main", "p", EventTarget::any(), 1).value(),
+  EXPECT_EQ(events.listen({"main", 0}, "p", EventTarget::any(), 1).value(),
             app + 1);  // one counter for pages and natives
 
   ASSERT_TRUE(events.emit("e", 1).ok());

@@ -9,20 +9,29 @@
 
 namespace orvel::fakes {
 
-// Records every script handed over, from any thread; refuses them while `refuse` is set, as the
-// shell does once its event loop has ended.
+// Records every script handed over, from any thread, with the document it is for; refuses them
+// while `refuse` is set, as the shell does once its event loop has ended.
 class FakeWebviewScripts final : public ipc::WebviewScripts {
  public:
-  support::Status evaluate(std::string_view webview_label, std::string script) override {
+  support::Status evaluate(const ipc::Document& document, std::string script) override {
     std::lock_guard lock(mutex_);
     if (refuse) return support::make_error(std::string(ipc::kScriptNotSent));
-    handed_.emplace_back(std::string(webview_label), std::move(script));
+    handed_.emplace_back(document, std::move(script));
     return support::Unit{};
   }
   // (web-view label, script) in the order handed over.
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> handed() const {
     std::lock_guard lock(mutex_);
-    return handed_;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [document, script] : handed_) out.emplace_back(document.webview_label, script);
+    return out;
+  }
+  // The documents the scripts were for, in the same order.
+  [[nodiscard]] std::vector<ipc::Document> documents() const {
+    std::lock_guard lock(mutex_);
+    std::vector<ipc::Document> out;
+    for (const auto& entry : handed_) out.push_back(entry.first);
+    return out;
   }
   // The scripts alone.
   [[nodiscard]] std::vector<std::string> scripts() const {
@@ -35,7 +44,7 @@ class FakeWebviewScripts final : public ipc::WebviewScripts {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, std::string>> handed_;
+  std::vector<std::pair<ipc::Document, std::string>> handed_;
 };
 
 }  // namespace orvel::fakes

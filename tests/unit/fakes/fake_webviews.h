@@ -19,13 +19,14 @@ class FakeWebviews final : public ipc::WebviewScripts, public events::WebviewDir
  public:
   explicit FakeWebviews(std::vector<std::string> labels = {"main"}) : labels_(std::move(labels)) {}
 
-  support::Status evaluate(std::string_view webview_label, std::string script) override {
+  support::Status evaluate(const ipc::Document& document, std::string script) override {
     std::lock_guard lock(mutex_);
     if (accepted_left_ && (*accepted_left_)-- == 0) {
       accepted_left_ = 0;
       return support::make_error(std::string(ipc::kScriptNotSent));
     }
-    scripts_.emplace_back(std::string(webview_label), std::move(script));
+    scripts_.emplace_back(document.webview_label, std::move(script));
+    documents_.push_back(document);
     return support::Unit{};
   }
   void with_webviews(
@@ -40,7 +41,13 @@ class FakeWebviews final : public ipc::WebviewScripts, public events::WebviewDir
   // The (web view, script) pairs handed over since the last call.
   std::vector<std::pair<std::string, std::string>> take() {
     std::lock_guard lock(mutex_);
+    documents_.clear();
     return std::exchange(scripts_, {});
+  }
+  // The documents of the scripts handed over since the last `take`, in order.
+  std::vector<ipc::Document> documents() {
+    std::lock_guard lock(mutex_);
+    return documents_;
   }
 
  private:
@@ -48,6 +55,7 @@ class FakeWebviews final : public ipc::WebviewScripts, public events::WebviewDir
   std::mutex mutex_;
   std::optional<int> accepted_left_;
   std::vector<std::pair<std::string, std::string>> scripts_;
+  std::vector<ipc::Document> documents_;
 };
 
 }  // namespace orvel::fakes

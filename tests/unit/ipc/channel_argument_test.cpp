@@ -37,7 +37,8 @@ TEST(ChannelArgument, ReadsTheIdOrRefusesWithTheChannelText) {
 // A command that reads a channel argument and does not keep the channel.
 struct ChannelCommandFixture : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
-  ChannelDataQueue queue{ids};
+  Documents documents;
+  ChannelDataQueue queue{documents, ids};
   fakes::FakeWebviewScripts scripts;
   Services services;
   ipc::ServiceSet set{.name = "menu", .commands = {}};
@@ -45,22 +46,26 @@ struct ChannelCommandFixture : ::testing::Test {
   ChannelCommandFixture() {
     services.provide<WebviewScripts>(&scripts);
     services.provide<ChannelDataQueue>(&queue);
+    services.provide<const Documents>(&documents);
     set.commands["new"] = {Execution::sync, [](CommandContext& context) {
                              const Channel channel = read_channel_argument(context, "handler");
                              return std::optional(answer_json(channel.id()));
                            }};
   }
-  std::optional<CommandAnswer> call(nlohmann::json args) {
+  std::optional<CommandAnswer> call(nlohmann::json args, DocumentNumber document = 0) {
     return fakes::run_set_command(set, "new", std::move(args), services,
-                                  std::make_shared<Caller>(Caller{.webview_label = "main"}));
+                                  std::make_shared<Caller>(Caller{.webview_label = "main"}), {},
+                                  document);
   }
 };
 
-TEST_F(ChannelCommandFixture, TheCommandGetsAPageChannelAndThePageItsEndNoticeWhenItEnds) {
-  EXPECT_EQ(call({{"handler", "__CHANNEL__:9"}}), answer_json(9));
+TEST_F(ChannelCommandFixture, TheCommandGetsAPageChannelToTheCallingDocumentAndItsEndNotice) {
+  documents.end_current("main");
+  EXPECT_EQ(call({{"handler", "__CHANNEL__:9"}}, 1), answer_json(9));
   EXPECT_EQ(scripts.handed(),
             (std::vector<std::pair<std::string, std::string>>{
                 {"main", "window.__WEVRA_INTERNALS__.runCallback(9, { end: true, index: 0 })"}}));
+  EXPECT_EQ(scripts.documents(), std::vector<Document>{(Document{"main", 1})});
 }
 
 TEST_F(ChannelCommandFixture, AnArgumentThatIsNoChannelValueFailsAndOpensNothing) {

@@ -55,9 +55,11 @@ TEST(ChannelScripts, EachTextHasExactlyItsPiecesInOrder) {
 
 struct ChannelFixture : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
-  ChannelDataQueue queue{ids};
+  Documents documents;
+  ChannelDataQueue queue{documents, ids};
   fakes::FakeWebviewScripts scripts;
-  ChannelServices services{scripts, queue};
+  ChannelServices services{scripts, queue, documents};
+  const Document main{"main", 0};
 };
 
 TEST_F(ChannelFixture, SmallMessagesTravelInlineAndLargeOnesWaitUnchangedForTheFetch) {
@@ -74,8 +76,8 @@ TEST_F(ChannelFixture, SmallMessagesTravelInlineAndLargeOnesWaitUnchangedForTheF
       ASSERT_EQ(travels_inline(c.message), c.inline_);
       const std::optional<std::uint64_t> index =
           page ? std::optional<std::uint64_t>(0) : std::nullopt;
-      Channel channel = page ? open_page_channel(services, 42, "main")
-                             : open_callback_channel(services, "main", 42);
+      Channel channel =
+          page ? open_page_channel(services, 42, main) : open_callback_channel(services, main, 42);
       const std::uint32_t data_id = ids.load();
       ASSERT_TRUE(channel.send(c.message).ok());
       const std::string sent = scripts.scripts().back();
@@ -84,14 +86,14 @@ TEST_F(ChannelFixture, SmallMessagesTravelInlineAndLargeOnesWaitUnchangedForTheF
         EXPECT_EQ(ids.load(), data_id);  // nothing queued
       } else {
         EXPECT_EQ(sent, fetch_script(data_id, 42, index));
-        EXPECT_EQ(queue.take(data_id), c.message);  // neither escaped nor re-encoded
+        EXPECT_EQ(queue.take(data_id, main), c.message);  // neither escaped nor re-encoded
       }
     }
   }
 }
 
 TEST_F(ChannelFixture, APageChannelNumbersItsMessagesThenEndsOnceWithTheCount) {
-  Channel first = open_page_channel(services, 9, "main");
+  Channel first = open_page_channel(services, 9, main);
   {
     Channel second = first;  // another holder of the same channel
     ASSERT_TRUE(second.send(JsonText{"1"}).ok());
@@ -107,12 +109,12 @@ TEST_F(ChannelFixture, APageChannelNumbersItsMessagesThenEndsOnceWithTheCount) {
                                         fetch_script(0, 9, 2), run(9, "{ end: true, index: 3 }")}));
   for (const auto& [label, script] : scripts.handed()) EXPECT_EQ(label, "main");
 
-  { const Channel unused = open_page_channel(services, 10, "main"); }
+  { const Channel unused = open_page_channel(services, 10, main); }
   EXPECT_EQ(scripts.scripts().back(), run(10, "{ end: true, index: 0 }"));
 }
 
 TEST_F(ChannelFixture, AFailedSendStillUsesItsIndexAndLeavesItsQueuedMessage) {
-  Channel channel = open_page_channel(services, 3, "main");
+  Channel channel = open_page_channel(services, 3, main);
   scripts.refuse = true;
   const auto failed = channel.send(Bytes(1024, 7));
   ASSERT_FALSE(failed.ok());
@@ -122,11 +124,11 @@ TEST_F(ChannelFixture, AFailedSendStillUsesItsIndexAndLeavesItsQueuedMessage) {
   channel.release();
   EXPECT_EQ(scripts.scripts(),
             (Scripts{run(3, "{ message: true, index: 1 }"), run(3, "{ end: true, index: 2 }")}));
-  EXPECT_EQ(queue.take(0), ChannelMessage(Bytes(1024, 7)));
+  EXPECT_EQ(queue.take(0, main), ChannelMessage(Bytes(1024, 7)));
 }
 
 TEST_F(ChannelFixture, ACallbackChannelHasNoIndexesAndNoEndNotice) {
-  Channel channel = open_callback_channel(services, "main", 11);
+  Channel channel = open_callback_channel(services, main, 11);
   ASSERT_TRUE(channel.send(JsonText{R"({"a":1})"}).ok());
   ASSERT_TRUE(channel.send(Bytes{1, 2}).ok());
   ASSERT_TRUE(channel.send(Bytes(4096, 0)).ok());
@@ -137,7 +139,7 @@ TEST_F(ChannelFixture, ACallbackChannelHasNoIndexesAndNoEndNotice) {
 }
 
 TEST_F(ChannelFixture, AReleasedHolderCannotSend) {
-  Channel channel = open_page_channel(services, 3, "main");
+  Channel channel = open_page_channel(services, 3, main);
   channel.release();
   EXPECT_FALSE(channel);
   EXPECT_FALSE(channel.send(JsonText{"1"}).ok());
@@ -147,7 +149,7 @@ TEST_F(ChannelFixture, AReleasedHolderCannotSend) {
 TEST_F(ChannelFixture, SendsAndReleasesFromManyThreadsEndOnceAfterEverySend) {
   constexpr int kThreads = 8;
   constexpr int kSends = 500;
-  Channel channel = open_page_channel(services, 1, "main");
+  Channel channel = open_page_channel(services, 1, main);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([holder = channel]() mutable {
@@ -174,26 +176,74 @@ TEST_F(ChannelFixture, SendsAndReleasesFromManyThreadsEndOnceAfterEverySend) {
   EXPECT_EQ(indexes.size(), 4000u);
   EXPECT_EQ(*indexes.rbegin(), 3999u);
   std::size_t queued = 0;
-  for (std::uint32_t id = 0; id < ids.load(); ++id) queued += queue.take(id).has_value();
+  for (std::uint32_t id = 0; id < ids.load(); ++id) queued += queue.take(id, main).has_value();
   EXPECT_EQ(queued, static_cast<std::size_t>(kThreads * kSends / 50));
+}
+
+TEST_F(ChannelFixture, OnceItsDocumentHasEndedAChannelSendsNothingAndFailsAsAReleasedOne) {
+  Channel page = open_page_channel(services, 3, main);
+  Channel callback = open_callback_channel(services, main, 4);
+  ASSERT_TRUE(page.send(JsonText{"1"}).ok());
+  documents.end_current("main");  // a new document in the web view
+  for (const Channel* channel : {&page, &callback}) {
+    for (const ChannelMessage& message :
+         {ChannelMessage(JsonText{"2"}), ChannelMessage(Bytes(1024, 1))}) {
+      const auto sent = channel->send(message);
+      ASSERT_FALSE(sent.ok());
+      EXPECT_EQ(sent.error().message, "the channel was released");
+    }
+  }
+  EXPECT_EQ(ids.load(), 0u);  // nothing queued for the gone document
+  page.release();
+  // Every script, the end notice included, is for the document the channel was made for; the
+  // script queue drops it there.
+  EXPECT_EQ(scripts.scripts(),
+            (Scripts{run(3, "{ message: 1, index: 0 }"), run(3, "{ end: true, index: 1 }")}));
+  EXPECT_EQ(scripts.documents(), std::vector<Document>(2, main));
+}
+
+// Sends from workers race the end of their document on the main thread: whatever order they meet
+// in, nothing stays queued for the ended document once its entries are dropped.
+TEST_F(ChannelFixture, NothingStaysQueuedForADocumentThatEndsWhileWorkersSend) {
+  constexpr int kThreads = 4;
+  Channel channel = open_page_channel(services, 1, main);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&go, holder = channel] {
+      while (!go.load()) std::this_thread::yield();
+      while (holder.send(Bytes(1024, 1)).ok()) {
+      }
+    });
+  }
+  channel.release();
+  go.store(true);
+  while (ids.load() < 200) std::this_thread::yield();
+  documents.end_current("main");  // as the window shell ends a document: the number, then the data
+  queue.drop("main");
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST(ChannelDataQueue, IdsComeFromOneCounterThatWrapsAndAWaitingEntryIsReplaced) {
   std::atomic<std::uint32_t> ids{0};
-  ChannelDataQueue queue(ids);
-  EXPECT_EQ(queue.add(JsonText{"\"old\""}), 0u);
+  const Documents documents;
+  const Document main{"main", 0};
+  ChannelDataQueue queue(documents, ids);
+  EXPECT_EQ(queue.add(main, JsonText{"\"old\""}), 0u);
   ids.store(4294967295u);
-  EXPECT_EQ(queue.add(Bytes{1}), 4294967295u);
-  EXPECT_EQ(queue.add(JsonText{"\"new\""}), 0u);  // wrapped, and replaces what waited under 0
-  EXPECT_EQ(queue.take(0), ChannelMessage(JsonText{"\"new\""}));
-  EXPECT_EQ(queue.take(0), std::nullopt);
-  EXPECT_EQ(queue.take(4294967295u), ChannelMessage(Bytes{1}));
+  EXPECT_EQ(queue.add(main, Bytes{1}), 4294967295u);
+  EXPECT_EQ(queue.add(main, JsonText{"\"new\""}), 0u);  // wrapped, and replaces what waited under 0
+  EXPECT_EQ(queue.take(0, main), ChannelMessage(JsonText{"\"new\""}));
+  EXPECT_EQ(queue.take(0, main), std::nullopt);
+  EXPECT_EQ(queue.take(4294967295u, main), ChannelMessage(Bytes{1}));
 
   // Every queue of the process draws from the process's one counter.
-  ChannelDataQueue a;
-  ChannelDataQueue b;
-  const std::uint32_t first = a.add(Bytes{});
-  EXPECT_EQ(b.add(Bytes{}), first + 1);
+  ChannelDataQueue a(documents);
+  ChannelDataQueue b(documents);
+  const auto first = a.add(main, Bytes{});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(b.add(main, Bytes{}), *first + 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "context/build_context.h"
 #include "fakes/fake_windowing.h"
@@ -90,11 +91,22 @@ TEST(RunApp, MessagesPostedByAPageTakeTheAcceptancePathOfTheirWebview) {
     const std::string message = R"({"cmd":"plugin:app|version","callback":1,"error":2,)"
                                 R"("payload":{},"__WEVRA_INVOKE_KEY__":")" +
                                 key + "\"}";
-    post("https://app.orvel.fr/dashboard/", message);  // the front end: local
-    post("https://other.example/", message);           // another origin: remote
-    post("https://app.orvel.fr/dashboard/", "[]");
+    const std::string front_end = "https://app.orvel.fr";
+    post(front_end + "/dashboard/", front_end, message);               // the front end: local
+    post("https://other.example/", "https://other.example", message);  // another origin: remote
+    post(front_end + "/dashboard/", front_end, "[]");
     windowing->run_posted();
-    scripts = static_cast<fakes::FakeWindowing::Window*>(app.window("main"))->scripts;
+    auto& page = static_cast<fakes::FakeWindowing::Window*>(app.window("main"))->scripts;
+    scripts = std::exchange(page, {});
+
+    // Once the web view shows a document of the front end, a message of another origin can only
+    // come from a document that has gone: nothing reaches the page for it. The front end's
+    // answers run only where the page's origin is the front end's.
+    windowing->events_of("main").document_replaced("main", front_end);
+    post("https://other.example/", "https://other.example", message);
+    post(front_end + "/dashboard/", front_end, message);
+    windowing->run_posted();
+    scripts.insert(scripts.end(), page.begin(), page.end());
     return support::Status(support::Unit{});
   });
   ASSERT_TRUE(
@@ -104,7 +116,10 @@ TEST(RunApp, MessagesPostedByAPageTakeTheAcceptancePathOfTheirWebview) {
       (std::vector<std::string>{
           R"(window.__WEVRA_INTERNALS__.runCallback(1, "1.0.0"))",
           R"(window.__WEVRA_INTERNALS__.runCallback(2, "Command plugin:app|version not allowed by ACL"))",
-          R"(console.error("JSON error: invalid length 0, expected struct Message with 6 elements at line 1 column 2"))"}));
+          R"(console.error("JSON error: invalid length 0, expected struct Message with 6 elements at line 1 column 2"))",
+          "if (location.origin === \"https://app.orvel.fr\") {\n"
+          R"(window.__WEVRA_INTERNALS__.runCallback(1, "1.0.0"))"
+          "\n}"}));
 }
 
 TEST(RunApp, FailsWithoutWindowingAndNeverRunsTheHook) {

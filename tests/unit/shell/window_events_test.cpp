@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "context/build_context.h"
 #include "events/scripts.h"
@@ -37,7 +38,9 @@ struct WindowEventsFixture : ::testing::Test {
     return static_cast<fakes::FakeWindowing::Window*>(app->window("main"))->scripts;
   }
   events::EventId listen(std::string_view event, const EventTarget& target) {
-    return app->events().listen("main", event, target, 1).value();
+    return app->events()
+        .listen(app->documents().current_document("main"), event, target, 1)
+        .value();
   }
   // The delivery the page got last, cleared.
   std::string last_delivery() {
@@ -117,8 +120,28 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
     app->events().unlisten("wevra://close-requested", id);
   }
   listen("wevra://close-requested", {TargetKind::webview_window, "main"});
-  window().document_replaced("main");  // a reload: the new document has no handler
+  // A reload: the new document has no handler.
+  window().document_replaced("main", "https://app.orvel.fr");
   EXPECT_FALSE(window().close_requested("main"));
+}
+
+TEST_F(WindowEventsFixture, ADocumentThatEndsGetsNothingMoreAndTakesItsQueuedDataAlong) {
+  const ipc::Document first = app->documents().current_document("main");
+  ASSERT_TRUE(app->channel_data().add(first, ipc::JsonText{"1"}));
+  // A worker's script waits for the loop while the web view commits a new document.
+  std::thread([&] { ASSERT_TRUE(app->scripts().evaluate(first, "late").ok()); }).join();
+  window().document_replaced("main", "https://app.orvel.fr");
+  windowing->run_posted();
+  EXPECT_TRUE(page_scripts().empty());
+  EXPECT_EQ(app->channel_data().size(), 0u);
+  EXPECT_EQ(app->documents().current("main"), first.number + 1);
+
+  // Closing the window ends its web view's document the same way.
+  const ipc::Document second = app->documents().current_document("main");
+  ASSERT_TRUE(app->channel_data().add(second, ipc::JsonText{"2"}));
+  windowing->close("main");
+  EXPECT_EQ(app->channel_data().size(), 0u);
+  EXPECT_FALSE(app->documents().is_current(second));
 }
 
 TEST(CreationEvents, TheShellsOwnListenersHearTheMainWindowAndWebviewCreated) {

@@ -9,26 +9,31 @@ namespace {
 
 struct FetchFixture : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
-  ipc::ChannelDataQueue queue{ids};
+  ipc::Documents documents;
+  ipc::ChannelDataQueue queue{documents, ids};
   ipc::Services services;
   const ipc::ServiceSet set = channel_set();
+  const ipc::Document main{"main", 0};
 
   FetchFixture() { services.provide<ipc::ChannelDataQueue>(&queue); }
 
+  // A fetch from `caller` (its web view and document).
   std::optional<ipc::CommandAnswer> fetch(std::optional<std::string> header,
-                                          std::string name = "Wevra-Channel-Id") {
+                                          const ipc::Document& caller = {"main", 0}) {
     ipc::Headers headers;
     headers.add("Content-Type", "application/json");
-    if (header) headers.add(std::move(name), std::move(*header));
-    return fakes::run_set_command(set, "fetch", nlohmann::json(nullptr), services,
-                                  std::make_shared<ipc::Caller>(), std::move(headers));
+    if (header) headers.add("Wevra-Channel-Id", std::move(*header));
+    return fakes::run_set_command(
+        set, "fetch", nlohmann::json(nullptr), services,
+        std::make_shared<ipc::Caller>(ipc::Caller{.webview_label = caller.webview_label}),
+        std::move(headers), caller.number);
   }
 };
 
 TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
   ids.store(5);
-  ASSERT_EQ(queue.add(ipc::JsonText{R"({"big":true})"}), 5u);
-  ASSERT_EQ(queue.add(ipc::Bytes{0, 10, 255}), 6u);
+  ASSERT_EQ(queue.add(main, ipc::JsonText{R"({"big":true})"}), 5u);
+  ASSERT_EQ(queue.add(main, ipc::Bytes{0, 10, 255}), 6u);
   const ipc::CommandAnswer missing = ipc::answer_failure("missing channel id header");
   const std::pair<std::optional<std::string>, ipc::CommandAnswer> cases[] = {
       {"a", missing},
@@ -49,13 +54,34 @@ TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
 }
 
 TEST_F(FetchFixture, TheHeaderNameIsReadWithoutRegardToCaseAndItsFirstValueCounts) {
-  ASSERT_EQ(queue.add(ipc::JsonText{"1"}), 0u);
+  ASSERT_EQ(queue.add(main, ipc::JsonText{"1"}), 0u);
   ipc::Headers headers;
   headers.add("wevra-channel-id", "0");
   headers.add("Wevra-Channel-Id", "x");
-  EXPECT_EQ(fakes::run_set_command(set, "fetch", nlohmann::json(nullptr), services,
-                                   std::make_shared<ipc::Caller>(), std::move(headers)),
+  EXPECT_EQ(fakes::run_set_command(
+                set, "fetch", nlohmann::json(nullptr), services,
+                std::make_shared<ipc::Caller>(ipc::Caller{.webview_label = "main"}), headers),
             ipc::CommandAnswer(ipc::JsonAnswer{"1"}));
+}
+
+TEST_F(FetchFixture, OnlyTheDocumentTheMessageWasSentToTakesItAndItGoesWithThatDocument) {
+  ASSERT_EQ(queue.add(main, ipc::JsonText{"\"mine\""}), 0u);
+  // Another web view, and a later document of the same one, get what an unknown id gets, and the
+  // message stays for its own document.
+  const ipc::CommandAnswer unknown = ipc::answer_failure("data not found");
+  EXPECT_EQ(fetch("0", {"other", 0}), unknown);
+  EXPECT_EQ(fetch("0", {"main", 1}), unknown);
+  EXPECT_EQ(fetch("0"), ipc::CommandAnswer(ipc::JsonAnswer{"\"mine\""}));
+
+  // When the document ends, its waiting messages go, and it can queue no more.
+  ASSERT_EQ(queue.add(main, ipc::JsonText{"1"}), 1u);
+  ASSERT_EQ(queue.add({"other", 0}, ipc::JsonText{"2"}), 2u);
+  EXPECT_EQ(documents.end_current("main"), 1u);
+  queue.drop("main");
+  EXPECT_EQ(queue.size(), 1u);  // the other web view's
+  EXPECT_EQ(queue.add(main, ipc::JsonText{"3"}), std::nullopt);
+  EXPECT_EQ(fetch("1", {"main", 1}), unknown);
+  EXPECT_EQ(fetch("2", {"other", 0}), ipc::CommandAnswer(ipc::JsonAnswer{"2"}));
 }
 
 TEST(ChannelSet, IsTheShellsOwnSetWithItsOneFetchCommand) {

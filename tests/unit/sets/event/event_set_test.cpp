@@ -19,7 +19,8 @@ std::string describe(const std::optional<ipc::CommandAnswer>& answer) {
 
 struct EventSetFixture : ::testing::Test {
   fakes::FakeWebviews webviews;
-  events::Events events{webviews, webviews};
+  ipc::Documents documents;
+  events::Events events{webviews, webviews, documents};
   ipc::Services services;
   ipc::ServiceSet set = event_set();
 

@@ -38,7 +38,8 @@ struct MenuCall : ::testing::Test {
       context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
   fakes::FakeWindowing loop;
   fakes::FakeWebviewScripts scripts;
-  ipc::ChannelDataQueue queue;
+  ipc::Documents documents;
+  ipc::ChannelDataQueue queue{documents};
   fakes::FakeMenuToolkit toolkit;
   Windows windows;
   orvel::menu::Menus menus{
@@ -58,6 +59,7 @@ struct MenuCall : ::testing::Test {
     services.provide<orvel::menu::Menus>(&menus);
     services.provide<ipc::WebviewScripts>(&scripts);
     services.provide<ipc::ChannelDataQueue>(&queue);
+    services.provide<const ipc::Documents>(&documents);
   }
 
   // Runs one command as the dispatcher would (the work an asynchronous one leaves for the main
