@@ -22,6 +22,7 @@
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
+#include "shell/web_process_restarts.h"
 #include "shell/webview_script_queue.h"
 #include "shell/window_directory.h"
 #include "support/thread_pool.h"
@@ -42,6 +43,8 @@ struct PlatformServices {
 struct Webview {
   std::shared_ptr<ipc::Caller> caller;
   platform::NativeWindow* window = nullptr;  // owned by the App's window list
+  std::string front_end_url;                 // the page it opened with
+  WebProcessRestarts restarts;               // how the ends of its web process are answered
 };
 
 // The running application: the context, the windowing layer, the windows it created, and the
@@ -89,6 +92,9 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   void theme_changed(std::string_view label, platform::Theme theme) override;
   [[nodiscard]] bool close_requested(std::string_view label) override;
   void document_replaced(std::string_view webview_label) override;
+  // Loads the front end again, or an explanation (shell/web_process_ended.cpp).
+  void web_process_ended(std::string_view webview_label, platform::WebProcessEnd reason,
+                         std::string_view url) override;
 
   [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
     return window(label);
