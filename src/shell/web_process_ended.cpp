@@ -15,12 +15,12 @@ void App::web_process_ended(std::string_view webview_label, platform::WebProcess
   document_replaced(webview_label);
   const auto found = webviews_.find(webview_label);
   if (found == webviews_.end()) return;
-  Webview& webview = found->second;
-  const std::string explanation = explanation_page_url(webview.front_end_url);
-  const auto next = webview.restarts.ended(WebProcessRestarts::Clock::now(), url == explanation);
+  Webview& view = found->second;
+  const std::string explanation = explanation_page_url(view.front_end_url);
+  const auto next = view.restarts.ended(WebProcessRestarts::Clock::now(), url == explanation);
   std::string target;
   if (next != WebProcessRestarts::Next::nothing)
-    target = next == WebProcessRestarts::Next::explain ? explanation : webview.front_end_url;
+    target = next == WebProcessRestarts::Next::explain ? explanation : view.front_end_url;
   // From the loop rather than inside the engine's signal; once the program is closing the loop
   // takes no more work, and nothing is loaded or written.
   (void)windowing_->post(

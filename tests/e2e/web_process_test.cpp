@@ -84,7 +84,8 @@ struct WebProcessPage {
       std::lock_guard lock(mutex);
       std::string body = page;
       body.replace(body.find("__LOAD__"), 8, std::to_string(++loads));
-      return HttpResponse{.body = body};
+      // Every load is a request of its own, never an answer from the engine's cache.
+      return HttpResponse{.body = body, .headers = {{"Cache-Control", "no-store"}}};
     });
     server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
     app.emplace(AppProcess::Options{.frontend_url = server.url("/dashboard/")});
