@@ -22,12 +22,14 @@ void App::web_process_ended(std::string_view webview_label, platform::WebProcess
   if (next != WebProcessRestarts::Next::nothing)
     target = next == WebProcessRestarts::Next::explain ? explanation : view.front_end_url;
   // From the loop rather than inside the engine's signal; once the program is closing the loop
-  // takes no more work, and nothing is loaded or written.
+  // takes no more work, and nothing is loaded or written. A web view closed meanwhile needs
+  // neither.
   (void)windowing_->post(
       [this, label = std::string(webview_label), reason, next, target = std::move(target)] {
-        (void)platform::write_stderr(web_process_end_line(label, reason, next));
         const Webview* still_there = webview(label);
-        if (still_there && !target.empty()) still_there->window->load_url(target);
+        if (!still_there) return;
+        (void)platform::write_stderr(web_process_end_line(label, reason, next));
+        if (!target.empty()) still_there->window->load_url(target);
       });
 }
 

@@ -55,6 +55,7 @@ TEST(IpcObject, WindowIpcSurvivesEveryChangeAPageOrItsChildFrameTries) {
                               {"same", true},
                               {"intact", true}}));
   expect_all_refused(r["page"], "page");
+  EXPECT_EQ(r["sloppyAssignment"], "window.ipc cannot be changed");
   // The child frame cannot even read the parent's postMessage, nor change anything.
   EXPECT_EQ(r["frame"]["read"], "threw: window.ipc belongs to another document");
   expect_all_refused(r["frame"]["changes"], "child frame");

@@ -126,5 +126,13 @@ TEST_F(WebProcessEndFixture, NothingIsLoadedOnceTheProgramIsClosing) {
   EXPECT_TRUE(loaded().empty());
 }
 
+TEST_F(WebProcessEndFixture, NothingHappensForAWindowClosedBeforeTheLoopGotToIt) {
+  windowing->events_of("main").web_process_ended("main", WebProcessEnd::crashed, kFrontEnd);
+  windowing->close("main");
+  ::testing::internal::CaptureStderr();
+  windowing->run_posted();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace orvel::shell
