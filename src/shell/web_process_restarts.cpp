@@ -55,7 +55,7 @@ constexpr std::string_view kPageEnd = R"(">Reload the dashboard</a></p>
 )";
 static_assert(WebProcessRestarts::kEndsToExplain == 3 &&
                   WebProcessRestarts::kPeriod == std::chrono::minutes(1),
-              "the explanation page names the count and the period");
+              "the explanation page and the log line name the count and the period");
 
 std::string_view reason_text(platform::WebProcessEnd reason) {
   switch (reason) {
