@@ -164,6 +164,8 @@ class NativeWindow {
   // Runs `script` in the web view's top document; nothing waits for it and its outcome is ignored.
   // Main thread only.
   virtual void evaluate_script(std::string_view script) = 0;
+  // Starts a navigation of the web view to `url`, as a link would (main thread only).
+  virtual void load_url(std::string_view url) = 0;
   // Runs `closure` at once with the native web view of this window (main thread only). The handle
   // holds references of its own for the call and releases them before this returns. Returns false
   // when the window has no web view (any more).
@@ -203,6 +205,13 @@ struct FileDrag {
   PhysicalPosition position;       // the pointer in the client area; for all but leave
 };
 
+// Why the process that ran a web view's pages ended.
+enum class WebProcessEnd {
+  crashed,
+  memory_limit,  // the system ended it for the memory it used
+  ended_on_request,
+};
+
 // Told by the windowing layer about what happens to the windows it created.
 class WindowEvents {
  public:
@@ -224,6 +233,11 @@ class WindowEvents {
   // The web view committed a new top-level document (a navigation or a reload), whose origin is
   // `origin`, serialised as the document's scripts read `location.origin` ("null" when opaque).
   virtual void document_replaced(std::string_view webview_label, std::string_view origin) = 0;
+  // The process that ran the web view's page ended while the web view lives on: its document is
+  // gone, and nothing runs in the web view until something is loaded. `url` is the address the web
+  // view showed or was loading.
+  virtual void web_process_ended(std::string_view webview_label, WebProcessEnd reason,
+                                 std::string_view url) = 0;
 };
 
 class Windowing {

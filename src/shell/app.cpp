@@ -322,7 +322,8 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   auto caller = std::make_shared<ipc::Caller>(ipc::Caller{settings.label, settings.label,
                                                           std::make_shared<ipc::ResourceTable>(),
                                                           std::make_shared<ipc::ResourceTable>()});
-  webviews_.insert_or_assign(settings.label, Webview{std::move(caller), native});
+  webviews_.insert_or_assign(settings.label,
+                             Webview{std::move(caller), native, webview.value().url, {}});
   directory_.add(settings.label, settings.label);
   menus_.window_created(settings.label);
   // Before any page can listen, so only the shell's own listeners can hear these.

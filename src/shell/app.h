@@ -23,6 +23,7 @@
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 #include "shell/app_builder.h"
+#include "shell/web_process_restarts.h"
 #include "shell/webview_script_queue.h"
 #include "shell/window_directory.h"
 #include "support/thread_pool.h"
@@ -43,6 +44,8 @@ struct PlatformServices {
 struct Webview {
   std::shared_ptr<ipc::Caller> caller;
   platform::NativeWindow* window = nullptr;  // owned by the App's window list
+  std::string front_end_url;                 // the page it opened with
+  WebProcessRestarts restarts;               // how the ends of its web process are answered
 };
 
 // The running application: the context, the windowing layer, the windows it created, and the
@@ -95,6 +98,9 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   [[nodiscard]] bool close_requested(std::string_view label) override;
   // The web view committed a new top-level document: the old one ends.
   void document_replaced(std::string_view webview_label, std::string_view origin) override;
+  // Loads the front end again, or an explanation (shell/web_process_ended.cpp).
+  void web_process_ended(std::string_view webview_label, platform::WebProcessEnd reason,
+                         std::string_view url) override;
 
   // The web view's current document has ended, whatever ended it (a new document committed, its
   // web process gone, the web view closed). Main thread only. In this order: the web view's

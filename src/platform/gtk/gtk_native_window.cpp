@@ -78,6 +78,8 @@ void GtkNativeWindow::connect_window_events() {
     g_signal_connect_after(webview_, "size-allocate",
                            G_CALLBACK(&GtkNativeWindow::on_size_allocate), this);
     g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
+    g_signal_connect(webview_, "web-process-terminated",
+                     G_CALLBACK(&GtkNativeWindow::on_web_process_terminated), this);
   }
 }
 
@@ -151,6 +153,18 @@ void GtkNativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load,
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   const std::string origin = web_origin_of(webkit_web_view_get_uri(view)).value_or("null");
   self->report([&](WindowEvents& events) { events.document_replaced(self->label_, origin); });
+}
+
+void GtkNativeWindow::on_web_process_terminated(WebKitWebView* webview,
+                                                WebKitWebProcessTerminationReason reason,
+                                                gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  WebProcessEnd end = WebProcessEnd::crashed;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) end = WebProcessEnd::memory_limit;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) end = WebProcessEnd::ended_on_request;
+  const char* uri = webkit_web_view_get_uri(webview);
+  const std::string url = uri ? uri : "";
+  self->report([&](WindowEvents& events) { events.web_process_ended(self->label_, end, url); });
 }
 
 // File drags.

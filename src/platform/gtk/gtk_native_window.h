@@ -46,6 +46,9 @@ class GtkNativeWindow final : public NativeWindow {
     closure(native);
     return true;
   }
+  void load_url(std::string_view url) override {
+    if (webview_) webkit_web_view_load_uri(webview_, std::string(url).c_str());
+  }
   void evaluate_script(std::string_view script) override {
     if (!webview_) return;  // the page is gone: nothing to run it in
     webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()),
@@ -75,7 +78,8 @@ class GtkNativeWindow final : public NativeWindow {
   [[nodiscard]] int scale() const;
   [[nodiscard]] PhysicalSize inner_size() const;
 
-  // Size, position, focus, scale, theme, close requests and new documents.
+  // Size, position, focus, scale, theme, close requests, new documents and the end of the web
+  // process.
   void connect_window_events();
   static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
@@ -85,6 +89,8 @@ class GtkNativeWindow final : public NativeWindow {
   static void on_theme_setting(GObject* settings, GParamSpec* spec, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent load, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* webview,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
 
   // Files dragged in from other programs are taken by the window, not given to the page: they are
   // reported as drag events of the window (enter, over, drop, leave). Drags that start inside the

@@ -3,11 +3,17 @@
 //
 // The URL is the one the web process committed for the document, taken when the document's window
 // object is made; nothing the page sends decides it, and a later document of the same frame never
-// lends it its URL. A document can reach another document's `window.ipc` (a same-origin child frame
-// through `parent.ipc`); the callbacks of the engine's script API run in the realm that owns the
-// function, so they cannot tell who calls. Property reads of the JavaScriptCore API do see the
-// realm that reads: `postMessage` is looked up afresh by each read, and a read from any realm but
-// the document's own gets a function that refuses to post.
+// lends it its URL.
+//
+// `window.ipc` cannot be changed: a window property that is neither writable nor configurable, a
+// frozen object whose one member is one frozen function. A document can reach another document's
+// `window.ipc` (a same-origin child frame through `parent.ipc`), and the engine's function
+// callbacks always run in the realm that owns the function, so a call cannot tell who makes it.
+// Property reads of the JavaScriptCore class API do see the realm that reads: a read of
+// `postMessage` from any realm but the document's own throws. A class property that answers a read
+// is reported as configurable, and a realm that sees it so may redefine it; so the document's own
+// realm never gets it (the class defers to the object's own, frozen member) and every other realm
+// gets a throw instead of a value.
 
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
@@ -102,13 +108,11 @@ JSValueRef post(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
   return JSValueMakeUndefined(context);
 }
 
-// `postMessage` as read from another realm than the document's.
-JSValueRef refuse(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, const JSValueRef[],
-                  JSValueRef* exception) {
-  const JsString text(js_string("window.ipc belongs to another document"));
-  const JSValueRef message = JSValueMakeString(context, text.get());
+JSValueRef throw_error(JSContextRef context, const char* text, JSValueRef* exception) {
+  const JsString string(js_string(text));
+  const JSValueRef message = JSValueMakeString(context, string.get());
   *exception = JSObjectMakeError(context, 1, &message, nullptr);
-  return JSValueMakeUndefined(context);
+  return nullptr;
 }
 
 JSClassRef poster_class() {
@@ -122,16 +126,21 @@ JSClassRef poster_class() {
   return made;
 }
 
-// Each read of `postMessage` makes a function in the reading realm.
-JSValueRef read_post_message(JSContextRef context, JSObjectRef object, JSStringRef name,
-                             JSValueRef*) {
+// A read of `postMessage`: the document's own realm gets the object's own member (nullptr defers to
+// it); any other realm gets a throw.
+JSValueRef read_post_message(JSContextRef context, JSObjectRef object, JSStringRef,
+                             JSValueRef* exception) {
   const DocumentRef* document = document_of(object);
-  JSObjectRef refusing = JSObjectMakeFunctionWithCallback(context, name, &refuse);
-  if (!document || JSContextGetGlobalContext(context) != (*document)->realm) return refusing;
-  JSObjectRef poster = JSObjectMake(context, poster_class(), new DocumentRef(*document));
-  // A function like any other: call, apply and bind work on it.
-  JSObjectSetPrototype(context, poster, JSObjectGetPrototype(context, refusing));
-  return poster;
+  if (document && JSContextGetGlobalContext(context) == (*document)->realm) return nullptr;
+  return throw_error(context, "window.ipc belongs to another document", exception);
+}
+
+// Every assignment to `window.ipc`'s members, strict or not: the engine would otherwise let one to
+// `postMessage` pass silently.
+bool refuse_assignment(JSContextRef context, JSObjectRef, JSStringRef, JSValueRef,
+                       JSValueRef* exception) {
+  throw_error(context, "window.ipc cannot be changed", exception);
+  return true;
 }
 
 JSClassRef ipc_class() {
@@ -144,6 +153,7 @@ JSClassRef ipc_class() {
     JSClassDefinition definition = kJSClassDefinitionEmpty;
     definition.className = "Object";
     definition.staticValues = values;
+    definition.setProperty = &refuse_assignment;
     definition.finalize = &finalize;
     return JSClassCreate(&definition);
   }();
@@ -176,21 +186,31 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (!realm || !uri) return;
   auto document = std::make_shared<const Document>(Document{
       static_cast<WebKitWebExtension*>(extension), webkit_web_page_get_id(page), uri, realm});
-  JSObjectRef ipc = JSObjectMake(realm, ipc_class(), new DocumentRef(std::move(document)));
   JSObjectRef global = JSContextGetGlobalObject(realm);
+  // No page script has run yet, so `Object` and `Function` are the realm's own; nothing is
+  // evaluated, which a page's policy may forbid.
+  JSObjectRef freeze = property_function(realm, property_object(realm, global, "Object"), "freeze");
+  JSObjectRef function_prototype =
+      property_object(realm, property_object(realm, global, "Function"), "prototype");
+  if (!freeze || !function_prototype) return;
+
+  JSObjectRef poster = JSObjectMake(realm, poster_class(), new DocumentRef(document));
+  // A function like any other: call, apply and bind work on it.
+  JSObjectSetPrototype(realm, poster, function_prototype);
+  JSObjectRef ipc = JSObjectMake(realm, ipc_class(), new DocumentRef(std::move(document)));
+  const JsString member(js_string("postMessage"));
+  // Defined, not assigned: the class refuses assignments.
+  JSObjectSetProperty(realm, ipc, member.get(), poster,
+                      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete, nullptr);
+  for (JSObjectRef frozen : {poster, ipc}) {
+    const JSValueRef argument = frozen;
+    JSObjectCallAsFunction(realm, freeze, nullptr, 1, &argument, nullptr);
+  }
   const JsString name(js_string("ipc"));
   JSObjectSetProperty(
       realm, global, name.get(), ipc,
       kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete,
       nullptr);
-  // No member can be added; `postMessage` is read-only and cannot be deleted. No page script has
-  // run yet, so `Object` is the realm's own; nothing is evaluated, which a page's policy may
-  // forbid.
-  if (JSObjectRef prevent =
-          property_function(realm, property_object(realm, global, "Object"), "preventExtensions")) {
-    const JSValueRef argument = ipc;
-    JSObjectCallAsFunction(realm, prevent, nullptr, 1, &argument, nullptr);
-  }
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+
+#include "harness/app_process.h"
+#include "harness/http_server.h"
+
+namespace orvel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+std::string page_text(const std::string& file) {
+  std::ifstream in(std::string(ORVEL_E2E_PAGES) + "/" + file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every change was refused (a throw, or false from a Reflect call) and left window.ipc as it was.
+void expect_all_refused(const json& changes, std::string_view who) {
+  ASSERT_TRUE(changes.is_object()) << who << ": " << changes.dump(2);
+  EXPECT_GE(changes.size(), 20u) << who;
+  for (const auto& [name, outcome] : changes.items()) {
+    EXPECT_NE(outcome[0], "done") << who << " " << name;
+    EXPECT_EQ(outcome[1], true) << who << " " << name << ": window.ipc changed";
+  }
+}
+
+TEST(IpcObject, WindowIpcSurvivesEveryChangeAPageOrItsChildFrameTries) {
+  LoopbackServer server;
+  // The bridge scheme is blocked, so that calls go through window.ipc; eval is forbidden too.
+  const std::vector<std::pair<std::string, std::string>> policy = {
+      {"Content-Security-Policy", "connect-src 'self'; script-src 'self' 'unsafe-inline'"}};
+  server.serve_page("/dashboard/", "ipc_frozen.html", policy);
+  server.serve_page("/dashboard/ipc_frozen_frame.html", "ipc_frozen_frame.html");
+  server.route("/dashboard/ipc_changes.js", [script = page_text("ipc_changes.js")](const auto&) {
+    return HttpResponse{.content_type = "text/javascript", .body = script};
+  });
+  server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+  AppProcess app({.frontend_url = server.url("/dashboard/")});
+  const auto report = server.wait_for("/report", 60s);
+  ASSERT_TRUE(report) << app.stderr_text();
+  const json r = json::parse(report->body);
+  ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+
+  // A frozen object with one member, the same function at every read, on a window property that
+  // is neither writable nor configurable.
+  EXPECT_EQ(r["shape"], json({{"window", {false, false, false}},
+                              {"member", {false, true, false}},
+                              {"keys", {"postMessage"}},
+                              {"frozen", true},
+                              {"functionFrozen", true},
+                              {"same", true},
+                              {"intact", true}}));
+  expect_all_refused(r["page"], "page");
+  EXPECT_EQ(r["sloppyAssignment"], "window.ipc cannot be changed");
+  // The child frame cannot even read the parent's postMessage, nor change anything.
+  EXPECT_EQ(r["frame"]["read"], "threw: window.ipc belongs to another document");
+  expect_all_refused(r["frame"]["changes"], "child frame");
+  EXPECT_EQ(r["intactAfterFrame"], true);
+  // ...and postMessage still posts.
+  EXPECT_EQ(r["version"], json({{"ok", "1.0.0"}}));
+
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+}
+
+}  // namespace
+}  // namespace orvel::e2e
