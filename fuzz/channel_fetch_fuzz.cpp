@@ -50,9 +50,9 @@ class Fetcher {
   ipc::CommandAnswer fetch(std::optional<std::string> header) {
     ipc::Headers headers;
     if (header) headers.add(std::string(ipc::kChannelIdHeader), std::move(*header));
-    return orvel::fuzz::call_command(set_, "fetch", nlohmann::json(nullptr), services_,
-                                     std::make_shared<ipc::Caller>(ipc::Caller{.webview_label = "main"}),
-                                     std::move(headers));
+    return orvel::fuzz::call_command(
+        set_, "fetch", nlohmann::json(nullptr), services_,
+        std::make_shared<ipc::Caller>(ipc::Caller{.webview_label = "main"}), std::move(headers));
   }
 
  private:
