@@ -1,7 +1,6 @@
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <chrono>
@@ -17,6 +16,8 @@
 
 #include "common/missing_tool.h"
 #include "harness/app_process.h"
+#include "harness/http_server.h"
+#include "harness/page_policies.h"
 #include "harness/process_tree.h"
 #include "harness/x11_windows.h"
 
@@ -25,9 +26,12 @@ namespace orvel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 namespace fs = std::filesystem;
+using ClassHint = std::pair<std::string, std::string>;  // WM_CLASS: instance, class
 
 constexpr const char* kIdentifier = "fr.orvel.dashboard";
+constexpr const char* kModuleFile = "liborvel-ipc.so";
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,21 +91,6 @@ std::optional<std::pair<int, int>> png_size(const fs::path& path) {
   return std::pair{be32(16), be32(20)};
 }
 
-// WM_CLASS of an X window: its instance and class names.
-std::optional<std::pair<std::string, std::string>> window_class(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return std::nullopt;
-  std::optional<std::pair<std::string, std::string>> names;
-  XClassHint hint{};
-  if (XGetClassHint(display, window, &hint)) {
-    names.emplace(hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : "");
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-  }
-  XCloseDisplay(display);
-  return names;
-}
-
 // Whether a web process of `app` has mapped the module file `module`, waiting for one to.
 bool web_process_maps(pid_t app, const fs::path& module, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -126,9 +115,9 @@ std::optional<std::vector<std::string>> isolated_from_network(const fs::path& pr
   return std::vector<std::string>{unshare, flags, "--", program.string()};
 }
 
-// Starts `program` cut off from the network and checks what the desktop sees of it: its window,
-// named and classed as the desktop entry says, the profile folder named by the identifier that it
-// was built with, and its web processes running `module`; then ends it.
+// Starts the product `program` cut off from the network and checks what the desktop sees of it:
+// its window, named and classed as the desktop entry says, the profile folder named by the
+// identifier that it was built with, and its web processes running `module`; then ends it.
 void expect_starts_with_module(const fs::path& program, const fs::path& module) {
   const auto isolated = isolated_from_network(program);
   if (!isolated) ORVEL_MISSING_TOOL("a network namespace (unshare -n)");
@@ -138,8 +127,8 @@ void expect_starts_with_module(const fs::path& program, const fs::path& module) 
   XDisplay display;
   const auto window = display.wait_for_window(app.pid(), 60s, "Orvel");
   ASSERT_TRUE(window) << app.stderr_text();
-  EXPECT_EQ(window_class(window->id),
-            std::pair<std::string, std::string>(kIdentifier, kIdentifier));
+  const ClassHint expected_class{kIdentifier, kIdentifier};
+  EXPECT_EQ(display.class_hint(window->id), expected_class);
   EXPECT_TRUE(fs::is_directory(app.home() / "data" / kIdentifier));
   EXPECT_TRUE(web_process_maps(app.pid(), fs::canonical(module), 60s)) << app.stderr_text();
 
@@ -149,34 +138,31 @@ void expect_starts_with_module(const fs::path& program, const fs::path& module) 
   EXPECT_EQ(app.stderr_text().find("web-process module"), std::string::npos) << app.stderr_text();
 }
 
-// `cmake --install` of this build as a Debian package build does it: into a staging folder
-// (DESTDIR) with the prefix /usr. The staged tree is removed at the end.
+// `cmake --install` of this build into a temporary prefix, removed at the end.
 class Installed : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/orvel-install-XXXXXX";
     ASSERT_TRUE(::mkdtemp(pattern));
-    staging_ = pattern;
-    const Outcome install = run("DESTDIR=" + quoted(staging_) + " " + quoted(ORVEL_E2E_CMAKE) +
-                                " --install " + quoted(ORVEL_E2E_BUILD_DIR) + " --prefix /usr");
+    prefix_ = pattern;
+    const Outcome install = run(quoted(ORVEL_E2E_CMAKE) + " --install " +
+                                quoted(ORVEL_E2E_BUILD_DIR) + " --prefix " + quoted(prefix_));
     ASSERT_EQ(install.status, 0) << install.output;
-    usr_ = staging_ / "usr";
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(staging_, ignored);
+    fs::remove_all(prefix_, ignored);
   }
 
   [[nodiscard]] fs::path module() const {
-    return usr_ / ORVEL_E2E_INSTALL_LIBDIR / "orvel/web-extensions/liborvel-ipc.so";
+    return prefix_ / ORVEL_E2E_INSTALL_LIBDIR / "orvel/web-extensions" / kModuleFile;
   }
 
-  fs::path staging_;
-  fs::path usr_;
+  fs::path prefix_;
 };
 
 TEST_F(Installed, PutsTheProgramItsModuleIconsAndDesktopEntryWhereTheDesktopLooks) {
-  EXPECT_EQ(fs::status(usr_ / "bin/orvel").permissions() & fs::perms::owner_exec,
+  EXPECT_EQ(fs::status(prefix_ / "bin/orvel").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
   EXPECT_TRUE(fs::is_regular_file(module()));
 
@@ -184,11 +170,11 @@ TEST_F(Installed, PutsTheProgramItsModuleIconsAndDesktopEntryWhereTheDesktopLook
   for (const int size : {32, 128, 256}) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
     const fs::path icon =
-        usr_ / "share/icons/hicolor" / folder / "apps" / (std::string(kIdentifier) + ".png");
+        prefix_ / "share/icons/hicolor" / folder / "apps" / (std::string(kIdentifier) + ".png");
     EXPECT_EQ(png_size(icon), std::pair(size, size)) << icon;
   }
 
-  const fs::path entry = usr_ / "share/applications" / (std::string(kIdentifier) + ".desktop");
+  const fs::path entry = prefix_ / "share/applications" / (std::string(kIdentifier) + ".desktop");
   const auto keys = desktop_entry(entry);
   const std::map<std::string, std::string> expected{
       {"Type", "Application"},
@@ -201,7 +187,7 @@ TEST_F(Installed, PutsTheProgramItsModuleIconsAndDesktopEntryWhereTheDesktopLook
       {"StartupWMClass", kIdentifier},
   };
   EXPECT_EQ(keys, expected);
-  EXPECT_TRUE(fs::exists(usr_ / "bin" / keys.at("Exec"))) << "Exec names no installed program";
+  EXPECT_TRUE(fs::exists(prefix_ / "bin" / keys.at("Exec"))) << "Exec names no installed program";
 
   if (run("command -v desktop-file-validate").status != 0) {
     ORVEL_MISSING_TOOL("desktop-file-validate (desktop-file-utils)");
@@ -211,14 +197,37 @@ TEST_F(Installed, PutsTheProgramItsModuleIconsAndDesktopEntryWhereTheDesktopLook
   EXPECT_EQ(validation.output, "");
 }
 
-TEST_F(Installed, ProgramStartsFromTheStagedTreeWithItsModule) {
-  expect_starts_with_module(usr_ / "bin/orvel", module());
+TEST_F(Installed, ProgramStartsFromThePrefixWithItsModule) {
+  expect_starts_with_module(prefix_ / "bin/orvel", module());
+}
+
+// The product opens a remote front end; the test build, the same code opening the test's loopback
+// front end, is put beside the installed program and finds the installed module as it does. Its
+// page can only call the shell through `window.ipc`, which that module defines.
+TEST_F(Installed, APageReachesTheShellThroughTheInstalledModule) {
+  const fs::path program = prefix_ / "bin/orvel-e2e-app";
+  fs::copy_file(ORVEL_E2E_APP, program);
+  ASSERT_FALSE(fs::exists(prefix_ / "bin/web-extensions"));
+
+  LoopbackServer server;
+  server.serve_page("/dashboard/", "installed.html", kBlockingPolicy);
+  server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+  AppProcess app({.frontend_url = server.url("/dashboard/"), .program = program.string()});
+  const auto report = server.wait_for("/report", 60s);
+  ASSERT_TRUE(report) << app.stderr_text();
+  EXPECT_EQ(json::parse(report->body),
+            json({{"ipc", "function"}, {"version", {{"ok", "1.0.0"}}}}));
+  EXPECT_TRUE(web_process_maps(app.pid(), fs::canonical(module()), 10s)) << app.stderr_text();
+
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+  EXPECT_EQ(app.stderr_text().find("web-process module"), std::string::npos) << app.stderr_text();
 }
 
 // The build tree's program finds the module that the build puts next to it.
 TEST(BuildTree, ProgramStartsWithTheModuleBesideIt) {
   const fs::path program = ORVEL_E2E_PRODUCT;
-  expect_starts_with_module(program, program.parent_path() / "web-extensions/liborvel-ipc.so");
+  expect_starts_with_module(program, program.parent_path() / "web-extensions" / kModuleFile);
 }
 
 }  // namespace
