@@ -215,8 +215,7 @@ TEST_F(Installed, APageReachesTheShellThroughTheInstalledModule) {
   AppProcess app({.frontend_url = server.url("/dashboard/"), .program = program.string()});
   const auto report = server.wait_for("/report", 60s);
   ASSERT_TRUE(report) << app.stderr_text();
-  EXPECT_EQ(json::parse(report->body),
-            json({{"ipc", "function"}, {"version", {{"ok", "1.0.0"}}}}));
+  EXPECT_EQ(json::parse(report->body), json({{"ipc", "function"}, {"version", {{"ok", "1.0.0"}}}}));
   EXPECT_TRUE(web_process_maps(app.pid(), fs::canonical(module()), 10s)) << app.stderr_text();
 
   app.terminate();
