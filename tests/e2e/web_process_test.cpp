@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "harness/app_process.h"
 #include "harness/http_server.h"
+#include "harness/process_tree.h"
 #include "harness/x11_windows.h"
 
 namespace orvel::e2e {
@@ -23,34 +23,6 @@ namespace stdfs = std::filesystem;
 std::string file_text(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The engine's web processes among the descendants of `root`.
-std::vector<pid_t> web_processes_of(pid_t root) {
-  std::map<pid_t, pid_t> parents;
-  std::error_code error;
-  for (const auto& entry : stdfs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // "pid (comm) state ppid ...": the command may hold spaces and brackets; the last ')' ends it.
-    const std::string stat = file_text(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    pid_t parent = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-    parents[std::stoi(name)] = parent;
-  }
-  std::vector<pid_t> found;
-  for (const auto& [pid, parent] : parents) {
-    bool below = false;
-    for (pid_t up = parent; up > 1 && !below; up = parents.contains(up) ? parents[up] : 0)
-      below = up == root;
-    if (below && file_text("/proc/" + std::to_string(pid) + "/cmdline").find("WebKitWebProcess") !=
-                     std::string::npos)
-      found.push_back(pid);
-  }
-  return found;
 }
 
 // Kills the shell's web processes as a crash or the memory killer would; false when there is none.

@@ -19,6 +19,7 @@
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window_queries.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/program_identity.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -209,11 +210,13 @@ class GtkWindowingImpl final : public Windowing, public MainThread {
 }  // namespace
 
 support::Result<std::unique_ptr<Windowing>> make_windowing(GtkOptions options) {
+  name_program();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return support::make_error(std::string("failed to initialize gtk: cannot open display ") +
                                (display ? display : ""));
   }
+  name_window_class();
   return std::unique_ptr<Windowing>(std::make_unique<GtkWindowingImpl>(options));
 }
 

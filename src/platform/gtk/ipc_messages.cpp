@@ -10,10 +10,6 @@
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
-#ifndef ORVEL_WEB_EXTENSION_DIR
-#define ORVEL_WEB_EXTENSION_DIR ""
-#endif
-
 namespace orvel::platform::gtk {
 namespace {
 
@@ -50,10 +46,15 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 std::optional<std::string> ipc_extension_folder(const char* configured) {
   if (configured) return std::string(configured);
-  const auto executable_dir = system_known_folders().folder(Folder::executable_dir);
-  for (const fs::path& folder : {executable_dir ? *executable_dir / "web-extensions" : fs::path(),
-                                 fs::path(ORVEL_WEB_EXTENSION_DIR)}) {
-    if (holds_module(folder)) return folder.string();
+  // From the executable's own folder, links resolved, so that a tree installed under DESTDIR or
+  // moved elsewhere still finds its module. ORVEL_WEB_EXTENSION_FROM_BINDIR is where the install
+  // rules put it, relative to the installed executable's folder.
+  if (const auto executable_dir = system_known_folders().folder(Folder::executable_dir)) {
+    for (const fs::path& folder :
+         {*executable_dir / "web-extensions",
+          (*executable_dir / ORVEL_WEB_EXTENSION_FROM_BINDIR).lexically_normal()}) {
+      if (holds_module(folder)) return folder.string();
+    }
   }
   (void)write_stderr(std::string("the web-process module ") + kIpcExtensionFile +
                      " was not found; pages cannot post messages to the shell\n");

@@ -13,8 +13,9 @@
 namespace orvel::platform::gtk {
 
 // The folder that holds the module: `configured` when given; otherwise "web-extensions" next to
-// the executable, then the installed folder. Nullopt, after one line on standard error, when none
-// holds it: pages then have no `window.ipc`.
+// the executable (the build tree), then the installed folder at its place relative to the
+// executable's folder. Nullopt, after one line on standard error, when none holds it: pages then
+// have no `window.ipc`.
 [[nodiscard]] std::optional<std::string> ipc_extension_folder(const char* configured);
 
 // Loads the module into the web processes of `context`. Call before its first web view loads.

@@ -154,6 +154,16 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
   return std::nullopt;
 }
 
+std::optional<std::pair<std::string, std::string>> XDisplay::class_hint(unsigned long id) {
+  XClassHint hint{};
+  if (!XGetClassHint(as_display(display_), id, &hint)) return std::nullopt;
+  std::pair<std::string, std::string> names(hint.res_name ? hint.res_name : "",
+                                            hint.res_class ? hint.res_class : "");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return names;
+}
+
 void XDisplay::request_close(unsigned long id) {
   Display* d = as_display(display_);
   XEvent event = client_message(d, id, "WM_PROTOCOLS");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/toolkit_settings.h"
@@ -36,6 +37,8 @@ class XDisplay {
                                                            std::chrono::milliseconds timeout,
                                                            std::optional<std::string> title = {});
   [[nodiscard]] std::optional<XWindowInfo> info(unsigned long id);
+  // The window's WM_CLASS: its instance and class names.
+  [[nodiscard]] std::optional<std::pair<std::string, std::string>> class_hint(unsigned long id);
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   void request_close(unsigned long id);
   // Gives the window a new size, as a window manager does when the user drags its border.
