@@ -3,15 +3,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "ipc/arguments.h"
+#include "ipc/record_reader.h"
+#include "ipc/variant_reader.h"
 #include "support/ascii.h"
 #include "support/strict_json.h"
 
@@ -89,10 +89,6 @@ support::Error invalid_length(std::size_t length, std::string_view expected) {
   return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
-support::Error unknown_field(std::string_view key, std::span<const std::string_view> names) {
-  return fail("unknown field `" + std::string(key) + "`, expected " + ipc::expected_names(names));
-}
-
 // ---- the settings keys
 
 std::optional<std::size_t> field_index(std::string_view name) {
@@ -138,61 +134,30 @@ Result<std::string> read_as(const json& value, Tag<std::string>) {
   return ipc::ArgumentType<std::string>::convert(value);
 }
 
-template <class T>
-Result<T> read_unsigned(const json& value, std::string_view name) {
-  if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) return value.get<T>();
-    return invalid_value(value, name);
-  }
-  if (value.is_number_integer()) return invalid_value(value, name);  // negative
-  return invalid_type(value, name);
-}
-
 Result<std::uint8_t> read_as(const json& value, Tag<std::uint8_t>) {
-  return read_unsigned<std::uint8_t>(value, "u8");
+  return ipc::unsigned_value<std::uint8_t>(value, "u8");
 }
 
 Result<std::uint32_t> read_as(const json& value, Tag<std::uint32_t>) {
-  return read_unsigned<std::uint32_t>(value, "u32");
+  return ipc::unsigned_value<std::uint32_t>(value, "u32");
 }
 
 // A unit enumeration: its name as a text, or a map whose single key is the name and whose value
 // is null.
-template <class E, std::size_t N>
-Result<E> read_variant(const json& value, const std::array<std::string_view, N>& names) {
-  const std::string* name = nullptr;
-  const json* content = nullptr;
-  if (value.is_string()) {
-    name = &value.get_ref<const std::string&>();
-  } else if (value.is_object()) {
-    if (value.size() != 1) return invalid_value(value, "map with a single key");
-    name = &value.begin().key();
-    content = &value.begin().value();
-  } else {
-    return invalid_type(value, "string or map");
-  }
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] != *name) continue;
-    if (content != nullptr && !content->is_null()) return invalid_type(*content, "unit");
-    return static_cast<E>(i);
-  }
-  return fail(ipc::unknown_variant(*name, names));
-}
-
 Result<BackgroundThrottling> read_as(const json& value, Tag<BackgroundThrottling>) {
-  return read_variant<BackgroundThrottling>(value, kThrottlingNames);
+  return ipc::read_unit_variant<BackgroundThrottling>(value, kThrottlingNames);
 }
 
 Result<ScrollBarStyle> read_as(const json& value, Tag<ScrollBarStyle>) {
-  return read_variant<ScrollBarStyle>(value, kScrollBarStyleNames);
+  return ipc::read_unit_variant<ScrollBarStyle>(value, kScrollBarStyleNames);
 }
 
 Result<WindowEffect> read_as(const json& value, Tag<WindowEffect>) {
-  return read_variant<WindowEffect>(value, kEffectNames);
+  return ipc::read_unit_variant<WindowEffect>(value, kEffectNames);
 }
 
 Result<WindowEffectState> read_as(const json& value, Tag<WindowEffectState>) {
-  return read_variant<WindowEffectState>(value, kEffectStateNames);
+  return ipc::read_unit_variant<WindowEffectState>(value, kEffectStateNames);
 }
 
 template <class T>
@@ -228,57 +193,31 @@ Result<std::array<std::uint8_t, 16>> read_as(const json& value, Tag<std::array<s
   return bytes;
 }
 
-// ---- records
-
-// A map whose keys are all among `names`; the members are read by the callers.
-Status check_record(const json& value, std::string_view type_name,
-                    std::span<const std::string_view> names) {
-  if (!value.is_object()) return invalid_type(value, "struct " + std::string(type_name));
-  for (const auto& member : value.items()) {
-    bool known = false;
-    for (const auto name : names) known = known || name == member.key();
-    if (!known) return unknown_field(member.key(), names);
-  }
-  return support::Unit{};
-}
+// ---- records: their members are refused unless named, and read by the readers above
 
 template <class T>
-Result<T> required_member(const json& record, std::string_view name) {
-  const auto it = record.find(name);
-  if (it == record.end()) return fail("missing field `" + std::string(name) + "`");
-  return read_as(*it, Tag<T>{});
-}
-
-// A missing member reads as null: absent.
-template <class T>
-Result<std::optional<T>> optional_member(const json& record, std::string_view name) {
-  const auto it = record.find(name);
-  if (it == record.end()) return std::optional<T>{};
-  return read_as(*it, Tag<std::optional<T>>{});
+Result<T> read_value(const json& value) {
+  return read_as(value, Tag<T>{});
 }
 
 Result<Position> read_as(const json& value, Tag<Position>) {
   constexpr std::array<std::string_view, 2> kNames{"x", "y"};
-  if (auto checked = check_record(value, "Position", kNames); !checked.ok()) {
-    return std::move(checked).error();
-  }
-  auto x = required_member<double>(value, "x");
-  if (!x.ok()) return std::move(x).error();
-  auto y = required_member<double>(value, "y");
-  if (!y.ok()) return std::move(y).error();
-  return Position{x.value(), y.value()};
+  ipc::RecordReader reader(value, "Position", kNames);
+  std::optional<double> x, y;
+  reader.require("x", x, &read_value<double>);
+  reader.require("y", y, &read_value<double>);
+  if (!reader.ok()) return reader.error();
+  return Position{*x, *y};
 }
 
 Result<OverflowMargin> read_margin(const json& value) {
   constexpr std::array<std::string_view, 2> kNames{"width", "height"};
-  if (auto checked = check_record(value, "OverflowMargin", kNames); !checked.ok()) {
-    return std::move(checked).error();
-  }
-  auto width = required_member<std::uint32_t>(value, "width");
-  if (!width.ok()) return std::move(width).error();
-  auto height = required_member<std::uint32_t>(value, "height");
-  if (!height.ok()) return std::move(height).error();
-  return OverflowMargin{width.value(), height.value()};
+  ipc::RecordReader reader(value, "OverflowMargin", kNames);
+  std::optional<std::uint32_t> width, height;
+  reader.require("width", width, &read_value<std::uint32_t>);
+  reader.require("height", height, &read_value<std::uint32_t>);
+  if (!reader.ok()) return reader.error();
+  return OverflowMargin{*width, *height};
 }
 
 // Untagged: whatever is neither a boolean nor a valid margin fails with the one text, without the
@@ -338,20 +277,17 @@ Result<Color> read_color_components(const json& value) {
 
 Result<Color> read_color_map(const json& value) {
   constexpr std::array<std::string_view, 4> kNames{"red", "green", "blue", "alpha"};
-  if (auto checked = check_record(value, "Color", kNames); !checked.ok()) {
-    return std::move(checked).error();
-  }
-  constexpr std::array<std::uint8_t Color::*, 3> kRequired{&Color::red, &Color::green,
-                                                           &Color::blue};
-  Color color;
-  for (std::size_t i = 0; i < kRequired.size(); ++i) {
-    auto part = required_member<std::uint8_t>(value, kNames[i]);
-    if (!part.ok()) return std::move(part).error();
-    color.*kRequired[i] = part.value();
-  }
-  auto alpha = optional_member<std::uint8_t>(value, "alpha");
-  if (!alpha.ok()) return std::move(alpha).error();
-  color.alpha = alpha.value().value_or(255);
+  ipc::RecordReader reader(value, "Color", kNames);
+  std::optional<std::uint8_t> red, green, blue;
+  Color color;  // opaque unless "alpha" says otherwise
+  reader.require("red", red, &read_value<std::uint8_t>);
+  reader.require("green", green, &read_value<std::uint8_t>);
+  reader.require("blue", blue, &read_value<std::uint8_t>);
+  reader.read("alpha", color.alpha, &read_value<std::uint8_t>);
+  if (!reader.ok()) return reader.error();
+  color.red = *red;
+  color.green = *green;
+  color.blue = *blue;
   return color;
 }
 
@@ -364,18 +300,16 @@ Result<Color> read_as(const json& value, Tag<Color>) {
 
 Result<WindowEffects> read_as(const json& value, Tag<WindowEffects>) {
   constexpr std::array<std::string_view, 4> kNames{"effects", "state", "radius", "color"};
-  if (auto checked = check_record(value, "WindowEffects", kNames); !checked.ok()) {
-    return std::move(checked).error();
-  }
-  auto effects = required_member<std::vector<WindowEffect>>(value, "effects");
-  if (!effects.ok()) return std::move(effects).error();
-  auto state = optional_member<WindowEffectState>(value, "state");
-  if (!state.ok()) return std::move(state).error();
-  auto radius = optional_member<double>(value, "radius");
-  if (!radius.ok()) return std::move(radius).error();
-  auto color = optional_member<Color>(value, "color");
-  if (!color.ok()) return std::move(color).error();
-  return WindowEffects{std::move(effects).value(), state.value(), radius.value(), color.value()};
+  ipc::RecordReader reader(value, "WindowEffects", kNames);
+  std::optional<std::vector<WindowEffect>> effects;
+  WindowEffects out;
+  reader.require("effects", effects, &read_value<std::vector<WindowEffect>>);
+  reader.read("state", out.state, &read_value<WindowEffectState>);
+  reader.read("radius", out.radius, &read_value<double>);
+  reader.read("color", out.color, &read_value<Color>);
+  if (!reader.ok()) return reader.error();
+  out.effects = std::move(*effects);
+  return out;
 }
 
 // ---- texts with a meaning
@@ -529,7 +463,7 @@ support::Result<WindowSettings> window_settings_from_json(const nlohmann::json& 
   std::array<const json*, kFields.size()> given{};
   for (const auto& member : value.items()) {
     const auto index = field_index(member.key());
-    if (!index) return unknown_field(member.key(), accepted_names());
+    if (!index) return fail(ipc::unknown_field(member.key(), accepted_names()));
     if (given[*index] != nullptr) {
       return fail("duplicate field `" + std::string(kWindowSettingsKeys[*index].key) + "`");
     }

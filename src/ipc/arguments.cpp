@@ -58,6 +58,10 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
   return "unknown variant `" + std::string(name) + "`, expected " + expected_names(names);
 }
 
+std::string unknown_field(std::string_view key, std::span<const std::string_view> names) {
+  return "unknown field `" + std::string(key) + "`, expected " + expected_names(names);
+}
+
 std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
   return "invalid type: " + unexpected_description(value) + ", expected " + std::string(expected);
 }

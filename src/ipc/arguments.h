@@ -63,6 +63,9 @@ template <class T>
 // "unknown variant `{name}`, expected ..." with the names as above.
 [[nodiscard]] std::string unknown_variant(std::string_view name,
                                           std::span<const std::string_view> names);
+// "unknown field `{key}`, expected ..." with the names as above.
+[[nodiscard]] std::string unknown_field(std::string_view key,
+                                        std::span<const std::string_view> names);
 
 // Conversion of an argument's JSON value into its type. Specialise ArgumentType<T> (or give T a
 // static `from_argument(const nlohmann::json&) -> support::Result<T>`) for command-specific types.

@@ -124,6 +124,23 @@ std::string encode_utf8(std::u32string_view text) {
   return out;
 }
 
+std::string utf8_from_utf16(std::span<const std::uint16_t> units) {
+  const auto is_high = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t code_point = units[i];
+    if (is_high(code_point) && i + 1 < units.size() && is_low(units[i + 1])) {
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (is_high(code_point) || is_low(code_point)) {
+      code_point = kReplacementCharacter;
+    }
+    append_utf8(out, code_point);
+  }
+  return out;
+}
+
 std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;
   for (const char c : text) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,9 @@ struct Utf8Step {
 // Appends the UTF-8 form of one code point (a scalar value).
 void append_utf8(std::string& out, char32_t code_point);
 [[nodiscard]] std::string encode_utf8(std::u32string_view text);
+
+// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD, U+0000 stays.
+[[nodiscard]] std::string utf8_from_utf16(std::span<const std::uint16_t> units);
 
 // The length of a valid UTF-8 text in UTF-16 code units (two for a code point above U+FFFF).
 [[nodiscard]] std::size_t utf16_length(std::string_view text);

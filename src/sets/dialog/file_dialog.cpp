@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "ipc/arguments.h"
+#include "ipc/record_reader.h"
+#include "ipc/variant_reader.h"
 #include "platform/file_paths.h"
-#include "sets/dialog/json_shapes.h"
 #include "sets/path/page_text.h"
 #include "support/windows_path.h"
 
@@ -20,54 +21,18 @@ constexpr std::array<std::string_view, 2> kFileAccessModes = {"copy", "scoped"};
 static_assert(static_cast<std::size_t>(PickerMode::video) + 1 == kPickerModes.size());
 static_assert(static_cast<std::size_t>(FileAccessMode::scoped) + 1 == kFileAccessModes.size());
 
-// The first failing field ends the reading of a record; it never leaves this file.
-struct FieldFailure {
-  support::Error error;
-};
-
-template <class T>
-T take(support::Result<T> result) {
-  if (!result) throw FieldFailure{std::move(result).error()};
-  return std::move(result).value();
+// "defaultPath" is named so in the reader's message.
+support::Result<std::string> path_string(const nlohmann::json& value) {
+  if (!value.is_string()) return support::make_error(ipc::invalid_type(value, "path string"));
+  return value.get<std::string>();
 }
 
-// Absent or null: none.
-std::optional<std::string> optional_string(const Record& record, std::string_view key,
-                                           std::string_view expected = "a string") {
-  const nlohmann::json* value = record.field(key);
-  if (!value || value->is_null()) return std::nullopt;
-  if (!value->is_string())
-    throw FieldFailure{support::make_error(ipc::invalid_type(*value, expected))};
-  return value->get<std::string>();
+support::Result<PickerMode> read_picker_mode(const nlohmann::json& value) {
+  return ipc::read_unit_variant<PickerMode>(value, kPickerModes);
 }
 
-// Absent: false; null is no boolean.
-bool flag(const Record& record, std::string_view key) {
-  const nlohmann::json* value = record.field(key);
-  return value ? take(ipc::ArgumentType<bool>::convert(*value)) : false;
-}
-
-std::optional<bool> optional_flag(const Record& record, std::string_view key) {
-  const nlohmann::json* value = record.field(key);
-  if (!value || value->is_null()) return std::nullopt;
-  return take(ipc::ArgumentType<bool>::convert(*value));
-}
-
-// Absent: none; null is no list.
-std::vector<FileFilter> filters_of(const Record& record) {
-  const nlohmann::json* value = record.field("filters");
-  if (!value) return {};
-  return take(ipc::ArgumentType<std::vector<FileFilter>>::convert(*value));
-}
-
-template <class Mode, std::size_t N>
-std::optional<Mode> optional_mode(const Record& record, std::string_view key,
-                                  const std::array<std::string_view, N>& names) {
-  const nlohmann::json* value = record.field(key);
-  if (!value || value->is_null()) return std::nullopt;
-  const Variant variant = take(read_variant(*value, names));
-  take(expect_no_content(variant));
-  return static_cast<Mode>(variant.index);
+support::Result<FileAccessMode> read_file_access_mode(const nlohmann::json& value) {
+  return ipc::read_unit_variant<FileAccessMode>(value, kFileAccessModes);
 }
 
 bool is_folder(const std::filesystem::path& path) {
@@ -103,50 +68,40 @@ void apply_default_path(platform::FileRequest& request,
 }  // namespace
 
 support::Result<FileFilter> FileFilter::from_argument(const nlohmann::json& value) {
-  try {
-    const Record record = take(Record::of(value, "FileFilter"));
-    FileFilter filter;
-    filter.name = take(ipc::ArgumentType<std::string>::convert(*take(record.required("name"))));
-    filter.extensions = take(
-        ipc::ArgumentType<std::vector<std::string>>::convert(*take(record.required("extensions"))));
-    return filter;
-  } catch (FieldFailure& failure) {
-    return std::move(failure.error);
-  }
+  ipc::RecordReader reader(value, "FileFilter");
+  std::optional<std::string> name;
+  std::optional<std::vector<std::string>> extensions;
+  reader.require("name", name);
+  reader.require("extensions", extensions);
+  if (!reader.ok()) return reader.error();
+  return FileFilter{.name = std::move(*name), .extensions = std::move(*extensions)};
 }
 
+// The flags and "filters" have defaults, but null stands for none of them: it is a value of the
+// wrong type.
 support::Result<OpenOptions> OpenOptions::from_argument(const nlohmann::json& value) {
-  try {
-    const Record record = take(Record::of(value, "OpenOptions"));
-    OpenOptions options;
-    options.title = optional_string(record, "title");
-    options.filters = filters_of(record);
-    options.multiple = flag(record, "multiple");
-    options.directory = flag(record, "directory");
-    options.default_path = optional_string(record, "defaultPath", "path string");
-    options.recursive = flag(record, "recursive");
-    options.can_create_directories = optional_flag(record, "canCreateDirectories");
-    options.picker_mode = optional_mode<PickerMode>(record, "pickerMode", kPickerModes);
-    options.file_access_mode =
-        optional_mode<FileAccessMode>(record, "fileAccessMode", kFileAccessModes);
-    return options;
-  } catch (FieldFailure& failure) {
-    return std::move(failure.error);
-  }
+  ipc::RecordReader reader(value, "OpenOptions");
+  OpenOptions options;
+  reader.read("title", options.title);
+  reader.read_present("filters", options.filters);
+  reader.read_present("multiple", options.multiple);
+  reader.read_present("directory", options.directory);
+  reader.read("defaultPath", options.default_path, &path_string);
+  reader.read_present("recursive", options.recursive);
+  reader.read("canCreateDirectories", options.can_create_directories);
+  reader.read("pickerMode", options.picker_mode, &read_picker_mode);
+  reader.read("fileAccessMode", options.file_access_mode, &read_file_access_mode);
+  return reader.finish(std::move(options));
 }
 
 support::Result<SaveOptions> SaveOptions::from_argument(const nlohmann::json& value) {
-  try {
-    const Record record = take(Record::of(value, "SaveOptions"));
-    SaveOptions options;
-    options.title = optional_string(record, "title");
-    options.filters = filters_of(record);
-    options.default_path = optional_string(record, "defaultPath", "path string");
-    options.can_create_directories = optional_flag(record, "canCreateDirectories");
-    return options;
-  } catch (FieldFailure& failure) {
-    return std::move(failure.error);
-  }
+  ipc::RecordReader reader(value, "SaveOptions");
+  SaveOptions options;
+  reader.read("title", options.title);
+  reader.read_present("filters", options.filters);
+  reader.read("defaultPath", options.default_path, &path_string);
+  reader.read("canCreateDirectories", options.can_create_directories);
+  return reader.finish(std::move(options));
 }
 
 StartingPlace starting_place(std::string_view default_path) {

@@ -1,7 +1,7 @@
 #include "sets/dialog/message_dialog.h"
 
 #include "ipc/arguments.h"
-#include "sets/dialog/json_shapes.h"
+#include "ipc/variant_reader.h"
 #include "support/ascii.h"
 #include "support/enum_table.h"
 
@@ -17,15 +17,17 @@ std::string tuple_name(const LayoutRow& row) {
 }
 
 support::Result<std::vector<std::string>> read_labels(const LayoutRow& row,
-                                                      const nlohmann::json* content) {
-  if (row.form == LayoutForm::one_label) {
-    if (!content)
-      return support::make_error("invalid type: unit variant, expected newtype variant");
+                                                      const ipc::Variant& variant) {
+  const bool one = row.form == LayoutForm::one_label;
+  auto held =
+      ipc::expect_content(variant, one ? ipc::VariantForm::newtype : ipc::VariantForm::tuple);
+  if (!held) return std::move(held).error();
+  const nlohmann::json* content = held.value();
+  if (one) {
     auto label = ipc::ArgumentType<std::string>::convert(*content);
     if (!label) return std::move(label).error();
     return std::vector<std::string>{std::move(label).value()};
   }
-  if (!content) return support::make_error("invalid type: unit variant, expected tuple variant");
   if (!content->is_array()) {
     return support::make_error(ipc::invalid_type(*content, "tuple variant"));
   }
@@ -63,14 +65,15 @@ support::Result<MessageKindArgument> MessageKindArgument::from_argument(
 }
 
 support::Result<ButtonLayout> ButtonLayout::from_argument(const nlohmann::json& value) {
-  auto variant = read_variant(value, kLayoutNames);
+  auto variant = ipc::read_variant(value, kLayoutNames);
   if (!variant) return std::move(variant).error();
   const LayoutRow& row = kLayouts[variant->index];
   if (row.form == LayoutForm::name) {
-    if (auto empty = expect_no_content(variant.value()); !empty) return std::move(empty).error();
+    if (auto empty = ipc::expect_no_content(variant.value()); !empty)
+      return std::move(empty).error();
     return ButtonLayout{.layout = row.layout};
   }
-  auto labels = read_labels(row, variant->content);
+  auto labels = read_labels(row, variant.value());
   if (!labels) return std::move(labels).error();
   return ButtonLayout{.layout = row.layout, .labels = std::move(labels).value()};
 }

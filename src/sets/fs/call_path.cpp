@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "acl/access_authority.h"
+#include "ipc/record_reader.h"
 
 namespace orvel::sets::fs {
 namespace {
@@ -17,11 +18,11 @@ std::vector<std::string> paths_of(const std::vector<ScopeEntry>& entries) {
 }  // namespace
 
 support::Result<ScopeEntry> convert_scope_entry(const nlohmann::json& value) {
-  if (!value.is_object()) return support::make_error(ipc::invalid_type(value, "struct Entry"));
-  const auto path = value.find("path");
-  if (path == value.end()) return support::make_error("missing field `path`");
-  if (!path->is_string()) return support::make_error(ipc::invalid_type(*path, "a string"));
-  return ScopeEntry{path->get<std::string>()};
+  ipc::RecordReader reader(value, "Entry");
+  std::optional<std::string> path;
+  reader.require("path", path);
+  if (!reader.ok()) return reader.error();
+  return ScopeEntry{std::move(*path)};
 }
 
 support::Result<CallScope> call_scope_of(const ipc::CommandContext& call) {

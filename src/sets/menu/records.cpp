@@ -5,8 +5,8 @@
 #include "ipc/arguments.h"
 #include "ipc/channel_argument.h"
 #include "ipc/record_reader.h"
+#include "ipc/variant_reader.h"
 #include "menu/native_icons.h"
-#include "sets/dialog/json_shapes.h"
 
 namespace orvel::sets::menu {
 namespace {
@@ -17,14 +17,6 @@ using support::make_error;
 constexpr std::string_view kNoRecordForm =
     "data did not match any variant of untagged enum MenuItemRecord";
 constexpr std::string_view kNoIconForm = "data did not match any variant of untagged enum Icon";
-constexpr std::string_view kNewtypeExpected =
-    "invalid type: unit variant, expected newtype variant";
-
-// The content of a variant that carries a value: the bare name has none.
-support::Result<const nlohmann::json*> variant_content(const dialog::Variant& variant) {
-  if (!variant.content) return make_error(std::string(kNewtypeExpected));
-  return variant.content;
-}
 
 support::Result<orvel::menu::AboutMetadata> about_metadata(const nlohmann::json& json,
                                                            std::optional<image::ImageValue>& icon) {
@@ -111,10 +103,9 @@ std::optional<PlainRecord> plain_record(const nlohmann::json& json) {
 }  // namespace
 
 support::Result<KindArgument> KindArgument::from_argument(const nlohmann::json& json) {
-  auto variant = dialog::read_variant(json, orvel::menu::kind_names());
-  if (!variant) return std::move(variant).error();
-  if (auto unit = dialog::expect_no_content(variant.value()); !unit) return std::move(unit).error();
-  return KindArgument{static_cast<ItemKind>(variant.value().index)};
+  auto kind = ipc::read_unit_variant<ItemKind>(json, orvel::menu::kind_names());
+  if (!kind) return std::move(kind).error();
+  return KindArgument{kind.value()};
 }
 
 support::Result<ItemReference> ItemReference::from_argument(const nlohmann::json& json) {
@@ -153,15 +144,14 @@ support::Result<MenuIcon> MenuIcon::from_argument(const nlohmann::json& json) {
 }
 
 support::Result<PredefinedValue> PredefinedValue::from_argument(const nlohmann::json& json) {
-  auto variant = dialog::read_variant(json, orvel::menu::predefined_names());
+  auto variant = ipc::read_variant(json, orvel::menu::predefined_names());
   if (!variant) return std::move(variant).error();
   PredefinedValue value{.item = static_cast<Predefined>(variant.value().index)};
   if (value.item != Predefined::about) {
-    if (auto unit = dialog::expect_no_content(variant.value()); !unit)
-      return std::move(unit).error();
+    if (auto unit = ipc::expect_no_content(variant.value()); !unit) return std::move(unit).error();
     return value;
   }
-  auto content = variant_content(variant.value());
+  auto content = ipc::expect_content(variant.value(), ipc::VariantForm::newtype);
   if (!content) return std::move(content).error();
   if (content.value()->is_null()) return value;
   auto about = about_metadata(*content.value(), value.about_icon);
@@ -203,9 +193,9 @@ support::Result<NewOptions> NewOptions::from_argument(const nlohmann::json& json
 support::Result<PositionArgument> PositionArgument::from_argument(const nlohmann::json& json) {
   using Unit = platform::MenuPosition::Unit;
   constexpr std::array<std::string_view, 2> kUnits{"Physical", "Logical"};
-  auto variant = dialog::read_variant(json, kUnits);
+  auto variant = ipc::read_variant(json, kUnits);
   if (!variant) return std::move(variant).error();
-  auto content = variant_content(variant.value());
+  auto content = ipc::expect_content(variant.value(), ipc::VariantForm::newtype);
   if (!content) return std::move(content).error();
   PositionArgument out;
   if (variant.value().index == 0) {
@@ -213,14 +203,14 @@ support::Result<PositionArgument> PositionArgument::from_argument(const nlohmann
     std::optional<std::int32_t> x, y;
     reader.require("x", x);
     reader.require("y", y);
-    if (!reader.ok()) return reader.finish(out).error();
+    if (!reader.ok()) return reader.error();
     out.position = {Unit::physical, static_cast<double>(*x), static_cast<double>(*y)};
   } else {
     ipc::RecordReader reader(*content.value(), "LogicalPosition");
     std::optional<double> x, y;
     reader.require("x", x);
     reader.require("y", y);
-    if (!reader.ok()) return reader.finish(out).error();
+    if (!reader.ok()) return reader.error();
     out.position = {Unit::logical, *x, *y};
   }
   return out;

@@ -394,5 +394,21 @@ TEST(WindowSettingsJson, ValueAlreadyReadStillRefusesTwoSpellings) {
   EXPECT_EQ(read_once->label, "other");
 }
 
+// A value made in code holds its whole numbers as signed integers where the text reader gives
+// unsigned ones; both read alike.
+TEST(WindowSettingsJson, ValueMadeInCodeReadsWholeNumbersAsTheTextDoes) {
+  const nlohmann::json value = {{"backgroundColor", {1, 2, 3}},
+                                {"preventOverflow", {{"width", 8}, {"height", 9}}}};
+  const auto settings = window_settings_from_json(value);
+  ASSERT_TRUE(settings.ok()) << settings.error().message;
+  EXPECT_EQ(
+      settings.value(),
+      read(R"({"backgroundColor":[1,2,3],"preventOverflow":{"width":8,"height":9}})").value());
+
+  const auto negative = window_settings_from_json(nlohmann::json{{"backgroundColor", {-1, 2, 3}}});
+  ASSERT_FALSE(negative.ok());
+  EXPECT_EQ(negative.error().message, "invalid value: integer `-1`, expected u8");
+}
+
 }  // namespace
 }  // namespace orvel::context

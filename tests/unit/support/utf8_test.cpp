@@ -148,6 +148,36 @@ TEST(Utf8, EveryScalarValueRoundTrips) {
     ASSERT_TRUE(step.well_formed && step.code_point == c && step.length == encoded.size())
         << std::hex << static_cast<std::uint32_t>(c);
     ASSERT_EQ(utf16_length(encoded), c > 0xFFFF ? 2u : 1u);
+    // The same code point from its UTF-16 form.
+    std::vector<std::uint16_t> units;
+    if (c > 0xFFFF) {
+      units = {static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)),
+               static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+    } else {
+      units = {static_cast<std::uint16_t>(c)};
+    }
+    ASSERT_EQ(utf8_from_utf16(units), encoded) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+TEST(Utf8, UnpairedSurrogatesOfUtf16BecomeOneReplacementEach) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Row {
+    std::vector<std::uint16_t> units;
+    std::string utf8;
+  };
+  const std::vector<Row> rows = {
+      {{}, ""},
+      {{0x61, 0x0000, 0x62}, std::string("a\0b", 3)},
+      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},  // a pair
+      {{0xD83D}, r},                           // a high one at the end
+      {{0xD83D, 0x61}, r + "a"},               // a high one before a non-surrogate
+      {{0xD83D, 0xD83D, 0xDE00}, r + "\xF0\x9F\x98\x80"},
+      {{0xDE00, 0xD83D}, r + r},  // a low one first
+      {{0xDFFF, 0x61}, r + "a"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(utf8_from_utf16(row.units), row.utf8) << row.units.size();
   }
 }
 

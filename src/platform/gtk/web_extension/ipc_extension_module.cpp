@@ -18,11 +18,15 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/gtk/web_extension/ipc_user_message.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -48,37 +52,11 @@ JsString js_string(const char* text) {
   return JsString(JSStringCreateWithUTF8CString(text));
 }
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD, U+0000 stays.
+// The string's UTF-16 text as UTF-8: an unpaired surrogate becomes U+FFFD, U+0000 stays.
 std::string utf8_of(JSStringRef string) {
-  const JSChar* units = JSStringGetCharactersPtr(string);
-  const std::size_t length = JSStringGetLength(string);
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  static_assert(std::is_same_v<JSChar, std::uint16_t>);
+  return orvel::support::utf8_from_utf16(
+      std::span(JSStringGetCharactersPtr(string), JSStringGetLength(string)));
 }
 
 DocumentRef* document_of(JSObjectRef object) {
