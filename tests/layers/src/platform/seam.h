@@ -1,1 +1,5 @@
 #pragma once
+
+#include <unistd.h>  // a seam is the same on every system
+
+#include "support/text.h"

@@ -1,3 +1,6 @@
 #pragma once
 
+#include <gtk/gtk.h>
+#include <unistd.h>
+
 #include "platform/seam.h"

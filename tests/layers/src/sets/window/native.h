@@ -1,0 +1,4 @@
+#pragma once
+
+#include "ipc/call.h"
+#include "sets/webview/labels.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "bridge/reader.h"
+#include "platform/seam.h"
+#include "sets/webview/webview.h"
