@@ -1,4 +1,0 @@
-#pragma once
-
-#include <shell/app.h>     // angle brackets, and up a layer
-#include <support/text.h>  // angle brackets

@@ -1,5 +1,0 @@
-#pragma once
-
-#include <unistd.h>  // a seam is the same on every system
-
-#include "support/text.h"

@@ -1,4 +1,0 @@
-#pragma once
-
-#include "ipc/call.h"
-#include "sets/webview/labels.h"

@@ -1,5 +1,0 @@
-#pragma once
-
-#include "bridge/reader.h"
-#include "platform/seam.h"
-#include "sets/webview/webview.h"
