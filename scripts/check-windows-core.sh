@@ -17,7 +17,8 @@ out=build/windows-core
 # nlohmann-json alone, without the Linux system headers beside it.
 headers="$out/json-headers"
 mkdir -p "$headers"
-cp -r /usr/include/nlohmann "$headers/"
+# Their times kept, so that a run after a build recompiles only what changed.
+cp -rp /usr/include/nlohmann "$headers/"
 cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DORVEL_WARNINGS_AS_ERRORS=ON -DORVEL_BUILD_GTK=OFF \
   -DORVEL_BUILD_TESTS=OFF -DORVEL_NLOHMANN_JSON_INCLUDE_DIR="$PWD/$headers" >/dev/null
