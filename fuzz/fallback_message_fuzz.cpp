@@ -1,8 +1,8 @@
 // The fallback-message reader and the JSON callback form: a fault lies inside the text, a message
 // reads back as itself, and a JSON text gives a callback script or a fault
-// (bridge/fallback_message_check.h, which also runs as a unit test). A broken promise panics.
+// (tests/common/fallback_message_check.h, which also runs as a unit test). A broken promise panics.
 
-#include "bridge/fallback_message_check.h"
+#include "common/fallback_message_check.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

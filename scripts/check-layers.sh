@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# Fails when the folders of src/ include each other against the layering written down in
-# docs/architecture.md (its "layers" block, top layer first): a folder may include itself and the
-# folders of the layers below its own, nothing else. Outside platform/, only main.cpp includes a
-# platform implementation (platform/gtk/, platform/posix/, ...); the rest of the program reaches
-# the platform through its seams (platform/*.h). An argument names another tree to check.
+# Fails when a file of src/ includes what the layering written down in docs/architecture.md
+# (Layers) forbids. Every file under src/ is read, whatever its kind (.h, .cpp, .inc, ...):
+# - a folder includes itself and the folders of the layers below its own (the "layers" block, top
+#   layer first), nothing else;
+# - outside platform/, only main.cpp includes a platform implementation (platform/gtk/,
+#   platform/posix/, ...); the rest reaches the platform through its seams (platform/*.h);
+# - one set (sets/X/) includes another (sets/Y/) only where the "set-edges" block names that edge,
+#   and every edge named there is used and none closes a cycle;
+# - a header of src/ is included in quotes, by its path from src/ or beside the including file, and
+#   exists; anything else is included in angle brackets;
+# - angle brackets outside the platform implementations name the C++ standard library or
+#   nlohmann-json only; the toolkit's headers appear only in platform/gtk/, POSIX and other system
+#   headers only in platform/<implementation>/ (scripts/include-rules.sh tells the kinds apart).
+# An argument names another tree to check.
 set -euo pipefail
+export LC_ALL=C  # one sort order wherever it runs
+# shellcheck source=scripts/include-rules.sh
+source "$(dirname "$0")/include-rules.sh"
 cd "${1:-$(dirname "$0")/..}"
 
-mapfile -t rows < <(sed -n '/^```layers$/,/^```$/{/^```/d;p;}' docs/architecture.md)
+block() { sed -n "/^\`\`\`$1\$/,/^\`\`\`\$/{/^\`\`\`/d;s/#.*//;/^[[:space:]]*\$/d;p;}" docs/architecture.md; }
+
+mapfile -t rows < <(block layers)
 if ((${#rows[@]} == 0)); then
   echo "docs/architecture.md has no layers block"
   exit 1
@@ -23,26 +37,66 @@ refuse() {
   echo "$1"
   failed=1
 }
+
+# The edges between sets that the docs name, "from -> to", and those the includes use.
+declare -A named_edge used_edge
+named=0
+while read -r entry; do
+  read -r from arrow to rest <<<"$entry"
+  if [[ $arrow != "->" || -z $to || -n $rest ]]; then
+    refuse "docs/architecture.md: the set-edges line \"$entry\" is not \"set -> set\""
+  elif [[ ! -d src/sets/$from || ! -d src/sets/$to ]]; then
+    refuse "docs/architecture.md names the set edge $from -> $to, but src/sets/ has no such set"
+  else
+    named_edge["$from -> $to"]=1
+    named=$((named + 1))
+  fi
+done < <(block set-edges)
+
 while IFS= read -r file; do
   own=${file#src/}
   own=${own%%/*}
   [[ -n ${layer[$own]+set} ]] || refuse "$file: src/$own is not in the layers of docs/architecture.md"
-done < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+done < <(find src -type f | sort)
 
-# Every include of the tree as "file:line:#include "path"".
-while IFS= read -r found; do
-  file=${found%%:*}
-  line=${found#*:}
-  line=${line%%:*}
-  included=${found#*\"}
-  included=${included%%\"*}
+while IFS=$'\t' read -r file line form name; do
   relative=${file#src/}
   own=${relative%%/*}
-  folder=${included%%/*}
-  # A header beside the file, or one from outside src/, belongs to no folder of the tree.
-  [[ -n ${layer[$own]+set} && $included == */* && -d src/$folder ]] || continue
+  implementation=
+  [[ $relative == platform/*/* ]] && implementation=${relative#platform/} &&
+    implementation=${implementation%%/*}
+  if [[ $form == '?' ]]; then
+    refuse "$file:$line: #$name names no header in quotes or angle brackets"
+    continue
+  fi
+  where="$file:$line: includes $form$name${form/</>}"
+  folder=${name%%/*}
+  included=
+  if [[ $name == */* && -d src/$folder ]]; then
+    included=$name
+    [[ $form == '"' ]] ||
+      refuse "$where, a header of src/ in angle brackets: the project's headers are included in quotes"
+    [[ -f src/$name ]] || refuse "$where, which is no file of src/"
+  elif [[ $form == '"' ]]; then
+    # Beside the including file, or one the build writes; nothing else is included in quotes.
+    [[ -f $(dirname "$file")/$name || $generated_headers == *" $name "* ]] ||
+      refuse "$where, which is no file of src/: other headers are included in angle brackets"
+    continue
+  else
+    header_kind "$name"
+    case $kind in
+      toolkit)
+        [[ $implementation == gtk ]] ||
+          refuse "$where, a toolkit header, but only platform/gtk/ includes the toolkit's headers" ;;
+      posix | system)
+        [[ -n $implementation ]] ||
+          refuse "$where, a ${kind/posix/POSIX} header, but only the platform implementations (platform/<name>/) include system headers" ;;
+    esac
+    continue
+  fi
+
   checked=$((checked + 1))
-  where="$file:$line: includes $included"
+  [[ -n ${layer[$own]+set} ]] || continue
   if [[ $folder != "$own" ]]; then
     if [[ -z ${layer[$folder]+set} ]]; then
       refuse "$where, but src/$folder is not in the layers of docs/architecture.md"
@@ -50,14 +104,33 @@ while IFS= read -r found; do
       refuse "$where, but $own may include only the layers below its own"
     fi
   fi
-  implementation=${included#platform/}
-  implementation=${implementation%%/*}
-  if [[ $included == platform/*/* && $relative != main.cpp &&
-    $relative != platform/$implementation/* ]]; then
-    refuse "$where, but only main.cpp and platform/$implementation/ include that implementation"
+  target=${included#platform/}
+  target=${target%%/*}
+  if [[ $included == platform/*/* && $relative != main.cpp && $implementation != "$target" ]]; then
+    refuse "$where, but only main.cpp and platform/$target/ include that implementation"
   fi
-done < <(grep -rn --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src |
-  sort -t: -k1,1 -k2,2n || true)
+  if [[ $relative == sets/*/* && $included == sets/*/* ]]; then
+    from=${relative#sets/}
+    from=${from%%/*}
+    to=${included#sets/}
+    to=${to%%/*}
+    if [[ $from != "$to" ]]; then
+      used_edge["$from -> $to"]=1
+      [[ -n ${named_edge["$from -> $to"]+set} ]] ||
+        refuse "$where, but docs/architecture.md does not name the set edge $from -> $to"
+    fi
+  fi
+done < <(read_includes src)
+
+if ((named)); then
+  while IFS= read -r edge; do
+    [[ -n ${used_edge[$edge]+set} ]] ||
+      refuse "docs/architecture.md names the set edge $edge, but no include of src/sets/${edge%% *}/ uses it"
+  done < <(printf '%s\n' "${!named_edge[@]}" | sort)
+  if ! loop=$(printf '%s\n' "${!named_edge[@]}" | sed 's/ -> / /' | tsort 2>&1 >/dev/null); then
+    refuse "the set edges of docs/architecture.md form a cycle:$(sed -n 's/^tsort: \([^:]*\)$/ \1/p' <<<"$loop" | tr -d '\n')"
+  fi
+fi
 
 if ((checked == 0)); then
   echo "no includes between the folders of src/ were found"

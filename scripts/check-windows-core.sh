@@ -2,15 +2,69 @@
 # The core must stay buildable for Windows: builds the static library orvel_core (everything
 # outside src/platform/) with mingw-w64 into build/windows-core, warnings as errors. The Windows
 # platform layer is not written yet, so nothing is linked.
+# A build that compiles is not enough: mingw-w64 ships <unistd.h>, <pthread.h> (winpthreads, for
+# its POSIX thread model), <sys/stat.h>, <dirent.h>, <fcntl.h> and more for POSIX programs. So the
+# check then reads the compiler's record of every file each object read, and fails when a file of
+# src/ among them belongs to another system's platform layer or includes anything but the C++
+# standard library and nlohmann-json (a Windows layer, platform/win32/, may add Windows headers,
+# never POSIX or toolkit ones; scripts/include-rules.sh tells the kinds apart).
 set -euo pipefail
+export LC_ALL=C  # one sort order wherever it runs
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/include-rules.sh
+source scripts/include-rules.sh
 out=build/windows-core
 # nlohmann-json alone, without the Linux system headers beside it.
 headers="$out/json-headers"
 mkdir -p "$headers"
-cp -r /usr/include/nlohmann "$headers/"
+# Their times kept, so that a run after a build recompiles only what changed.
+cp -rp /usr/include/nlohmann "$headers/"
 cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DORVEL_WARNINGS_AS_ERRORS=ON -DORVEL_BUILD_GTK=OFF \
   -DORVEL_BUILD_TESTS=OFF -DORVEL_NLOHMANN_JSON_INCLUDE_DIR="$PWD/$headers" >/dev/null
 cmake --build "$out" --target orvel_core
-echo "core builds for Windows: $out/liborvel_core.a"
+
+# The objects of the library as the build has them now, then the files of src/ they read.
+mapfile -t objects < <(ninja -C "$out" -t query liborvel_core.a |
+  sed -n '/^  input:/,/^  outputs:/{s/^    \(| \)\{0,1\}\([^ ]*\.obj\)$/\2/p;}')
+if ((${#objects[@]} == 0)); then
+  echo "the Windows build of orvel_core has no objects"
+  exit 1
+fi
+mapfile -t compiled < <(ninja -C "$out" -t deps "${objects[@]}" |
+  sed -n "s|^    $PWD/\(src/.*\)|\1|p" | sort -u)
+if ((${#compiled[@]} == 0)); then
+  echo "the Windows build of orvel_core records no file of src/ (ninja -t deps)"
+  exit 1
+fi
+
+failed=0
+for file in "${compiled[@]}"; do
+  if [[ $file == src/platform/*/* && $file != src/platform/win32/* ]]; then
+    echo "$file: the Windows core compiles another system's platform layer"
+    failed=1
+  fi
+done
+while IFS=$'\t' read -r file line form name; do
+  case $form in
+    '"') [[ -f src/$name || -f $(dirname "$file")/$name || $generated_headers == *" $name "* ]] &&
+      continue ;;
+    '?')
+      echo "$file:$line: #$name names no header the check can read"
+      failed=1
+      continue
+      ;;
+  esac
+  header_kind "$name"
+  case $kind in
+    standard | json) continue ;;
+    system) [[ $file == src/platform/win32/* ]] && continue ;;
+  esac
+  echo "$file:$line: includes $form$name${form/</>}, a ${kind/posix/POSIX} header, which the Windows core must not compile"
+  failed=1
+done < <(read_includes "${compiled[@]}")
+if ((failed)); then
+  echo "the Windows core reads what is not portable (docs/architecture.md, Layers)"
+  exit 1
+fi
+echo "core builds for Windows: $out/liborvel_core.a (${#compiled[@]} files of src/, all portable)"

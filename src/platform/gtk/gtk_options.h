@@ -11,10 +11,6 @@ struct GtkOptions {
   // Registers the test build's own schemes on each new web context (the bare "bench" scheme that
   // the bridge is measured against); the product has none.
   void (*register_test_schemes)(WebKitWebContext* context) = nullptr;
-  // The folder of the web-process module that defines `window.ipc`. Unset, the module is found
-  // next to the executable or at its installed place (`ipc_extension_folder`), which both builds
-  // rely on.
-  const char* web_extension_dir = nullptr;
 };
 
 }  // namespace orvel::platform::gtk

@@ -147,7 +147,7 @@ WebviewFactory::WebviewFactory(CallbackGuard& guard, MainThread& main, GtkOption
     : guard_(guard),
       main_(main),
       options_(options),
-      ipc_extension_(ipc_extension_folder(options.web_extension_dir)) {}
+      ipc_extension_(ipc_extension_folder()) {}
 
 GtkNativeWebview::GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard)
     : view_(GObjectPtr<WebKitWebView>::share(view)), guard_(guard) {}

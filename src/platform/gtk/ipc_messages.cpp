@@ -44,8 +44,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 }  // namespace
 
-std::optional<std::string> ipc_extension_folder(const char* configured) {
-  if (configured) return std::string(configured);
+std::optional<std::string> ipc_extension_folder() {
   // From the executable's own folder, links resolved, so that a tree installed under DESTDIR or
   // moved elsewhere still finds its module. ORVEL_WEB_EXTENSION_FROM_BINDIR is where the install
   // rules put it, relative to the installed executable's folder.

@@ -1,4 +1,4 @@
-#include "bridge/fallback_message_check.h"
+#include "common/fallback_message_check.h"
 
 #include <gtest/gtest.h>
 

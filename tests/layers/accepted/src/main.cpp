@@ -1,0 +1,4 @@
+#include <vector>
+
+#include "platform/gtk/window.h"
+#include "shell/app.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include "platform/seam.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include <shell/app.h>  // and up a layer
+#include <support/text.h>

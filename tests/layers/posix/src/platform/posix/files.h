@@ -1,0 +1,6 @@
+#pragma once
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include "platform/seam.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include <unistd.h>  // a seam is the same on every system

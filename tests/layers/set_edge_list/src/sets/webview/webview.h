@@ -1,0 +1,3 @@
+#pragma once
+
+#include "sets/window/native.h"

@@ -1,0 +1,2 @@
+#include "sets/menu/records.h"
+#include "sets/dialog/shapes.h"

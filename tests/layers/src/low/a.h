@@ -1,3 +1,0 @@
-#pragma once
-
-#include "high/b.h"  // up a layer

@@ -1,0 +1,5 @@
+#include <stdio.h>  // C's form of <cstdio>
+#include <windows.h>
+
+#include "support/text.h"
+#include "unistd.h"
