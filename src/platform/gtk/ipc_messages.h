@@ -13,8 +13,8 @@
 namespace orvel::platform::gtk {
 
 // The folder that holds the module: "web-extensions" next to the executable (the build tree), then
-// the installed folder at its place relative to the executable's folder. Nullopt, after one line on standard error, when none holds it: pages then
-// have no `window.ipc`.
+// the installed folder at its place relative to the executable's folder. Nullopt, after one line
+// on standard error, when none holds it: pages then have no `window.ipc`.
 [[nodiscard]] std::optional<std::string> ipc_extension_folder();
 
 // Loads the module into the web processes of `context`. Call before its first web view loads.
