@@ -1,10 +1,15 @@
 // A test program that plays a file manager: it offers files as "text/uri-list" and drags them with
 // real pointer input (XTEST) onto a point of the screen, then drops them there.
-// Usage: orvel-e2e-drag-source <x> <y> <path>...
+// Usage: orvel-e2e-drag-source [--hold] <x> <y> <path>...
+// With --hold it comes to (x, y) last, from a point beside it that the drag never touched before,
+// writes "holding" on standard output and lets go only when a line arrives on standard input: a
+// test that has seen the target take (x, y) then knows the drop lands there.
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@ struct Plan {
   int target_x = 0;
   int target_y = 0;
   std::vector<std::string> uris;
+  bool hold = false;
   int step = 0;
 };
 
@@ -33,24 +39,42 @@ void button(bool down) {
   XFlush(display);
 }
 
+// Lets go; the program ends once the drag has ended ("drag-end", after the target has finished
+// the drop).
+gboolean release_and_end(gpointer) {
+  button(false);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_release_line(gint, GIOCondition, gpointer) {
+  release_and_end(nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean next_step(gpointer data) {
   auto* plan = static_cast<Plan*>(data);
   const int step = plan->step++;
   constexpr int kMoves = 20;
+  // Held, the drag approaches and lingers two pixels to the right of the target.
+  const int aim_x = plan->target_x + (plan->hold ? 2 : 0);
   if (step == 0) {
     pointer_to(kSourceX + 20, kSourceY + 20);
   } else if (step == 1) {
     button(true);
   } else if (step < 2 + kMoves) {
     const int i = step - 1;
-    pointer_to(kSourceX + 20 + (plan->target_x - kSourceX - 20) * i / kMoves,
+    pointer_to(kSourceX + 20 + (aim_x - kSourceX - 20) * i / kMoves,
                kSourceY + 20 + (plan->target_y - kSourceY - 20) * i / kMoves);
   } else if (step < 2 + kMoves + 5) {
-    pointer_to(plan->target_x + (step % 2), plan->target_y);  // linger so the target answers
-  } else if (step == 2 + kMoves + 5) {
-    button(false);
-  } else if (step > 2 + kMoves + 30) {
-    gtk_main_quit();
+    pointer_to(aim_x + (step % 2), plan->target_y);  // linger so the target answers
+  } else if (plan->hold) {
+    pointer_to(plan->target_x, plan->target_y);
+    std::puts("holding");
+    std::fflush(stdout);
+    g_unix_fd_add(0, G_IO_IN, on_release_line, nullptr);
+    return G_SOURCE_REMOVE;
+  } else {
+    release_and_end(nullptr);
     return G_SOURCE_REMOVE;
   }
   return G_SOURCE_CONTINUE;
@@ -69,11 +93,16 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc < 4) return 2;
   Plan plan;
-  plan.target_x = std::atoi(argv[1]);
-  plan.target_y = std::atoi(argv[2]);
-  for (int i = 3; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--hold") {
+    plan.hold = true;
+    first = 2;
+  }
+  if (argc < first + 3) return 2;
+  plan.target_x = std::atoi(argv[first]);
+  plan.target_y = std::atoi(argv[first + 1]);
+  for (int i = first + 2; i < argc; ++i) {
     gchar* uri = g_filename_to_uri(argv[i], nullptr, nullptr);
     plan.uris.emplace_back(uri);
     g_free(uri);
@@ -87,7 +116,20 @@ int main(int argc, char** argv) {
   GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
   g_signal_connect(box, "drag-data-get", G_CALLBACK(on_drag_data_get), &plan);
+  g_signal_connect(box, "drag-end",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { gtk_main_quit(); }),
+                   nullptr);
   gtk_widget_show_all(window);
+  // A drag that never ends (the target never answers) fails the program instead of hanging it.
+  static int status = 0;
+  g_timeout_add_seconds(
+      60,
+      [](gpointer) -> gboolean {
+        status = 3;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   g_timeout_add(
       400,
       [](gpointer data) -> gboolean {
@@ -96,5 +138,5 @@ int main(int argc, char** argv) {
       },
       &plan);
   gtk_main();
-  return 0;
+  return status;
 }

@@ -151,8 +151,15 @@ TEST(Events, FilesDraggedOntoTheWindowGiveEnterOverAndDrop) {
   EventsPage page("drag");
   ASSERT_TRUE(page.window) << page.app->stderr_text();
   ASSERT_EQ(page.ready(), json::object());
-  ASSERT_EQ(drag_files_to(600, 400, {file}), 0);
   const json at_drop = {{"x", 600 - page.window->x}, {"y", 400 - page.window->y}};
+  HeldDrag drag(600, 400, {file});
+  ASSERT_TRUE(drag.holding(30s));
+  // The page has heard the final position before the button is let go, however slow the
+  // exchange between the two programs is.
+  const auto over_target = page.wait_event(
+      "over", [&](const json& event) { return event["payload"]["position"] == at_drop; });
+  ASSERT_TRUE(over_target) << json(page.all_tagged("over")).dump();
+  ASSERT_EQ(drag.release(), 0);
 
   const auto enter = page.wait_tag("enter");
   const auto over = page.wait_tag("over");
