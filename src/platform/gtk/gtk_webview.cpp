@@ -144,10 +144,7 @@ void fail_unanswered(WebKitURISchemeRequest* request) {
 }  // namespace
 
 WebviewFactory::WebviewFactory(CallbackGuard& guard, MainThread& main, GtkOptions options)
-    : guard_(guard),
-      main_(main),
-      options_(options),
-      ipc_extension_(ipc_extension_folder()) {}
+    : guard_(guard), main_(main), options_(options), ipc_extension_(ipc_extension_folder()) {}
 
 GtkNativeWebview::GtkNativeWebview(WebKitWebView* view, CallbackGuard& guard)
     : view_(GObjectPtr<WebKitWebView>::share(view)), guard_(guard) {}

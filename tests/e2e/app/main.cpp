@@ -16,8 +16,7 @@
 namespace {
 
 constexpr orvel::platform::gtk::GtkOptions kGtkOptions{
-    .mock_capture_devices = true,
-    .register_test_schemes = &orvel::e2e::register_bench_scheme};
+    .mock_capture_devices = true, .register_test_schemes = &orvel::e2e::register_bench_scheme};
 
 orvel::context::AppContext build_context(orvel::context::EmbeddedAssets assets) {
   return orvel::e2e::with_probe_grants(orvel::context::build_context(std::move(assets)));

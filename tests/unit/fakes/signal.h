@@ -16,11 +16,13 @@ class Signal {
   // Runs `apply` under the lock, then wakes every waiter.
   template <class Apply>
   decltype(auto) change(Apply&& apply) {
+    // Woken under the lock: a waiter that sees its condition may destroy this object as soon as
+    // it has the lock back, so nothing of it is touched once the lock is let go.
+    std::lock_guard lock(mutex_);
     struct Notify {
       std::condition_variable& changed;
       ~Notify() { changed.notify_all(); }
     } notify{changed_};
-    std::lock_guard lock(mutex_);
     return std::forward<Apply>(apply)();
   }
   // Runs `read` under the lock.
