@@ -32,9 +32,9 @@ class UniqueFunction<R(Args...)> {
   UniqueFunction(std::nullptr_t) noexcept {}  // NOLINT: implicit, as std::function's
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, UniqueFunction> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-  UniqueFunction(F&& f) {  // NOLINT: implicit, as std::function's
+  requires(!std::is_same_v<std::remove_cvref_t<F>, UniqueFunction> &&
+           std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+      UniqueFunction(F&& f) {  // NOLINT: implicit, as std::function's
     using Target = std::decay_t<F>;
     if constexpr (std::is_pointer_v<Target> || std::is_member_pointer_v<Target> ||
                   detail::is_std_function<Target>) {

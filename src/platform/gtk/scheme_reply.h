@@ -55,9 +55,10 @@ template <class T, class Finish, class Fail>
       if (main.takes_work()) finish(request.get(), std::move(response));
       return;  // the reference goes with the responder, here
     }
-    (void)main.post([request = std::move(request), finish, response = std::move(response)]() mutable {
-      finish(request.get(), std::move(response));
-    });
+    (void)main.post(
+        [request = std::move(request), finish, response = std::move(response)]() mutable {
+          finish(request.get(), std::move(response));
+        });
   };
 }
 

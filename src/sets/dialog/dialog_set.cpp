@@ -61,16 +61,15 @@ Answer message(ipc::CommandContext& call) {
 }
 
 // Shows a file dialog and answers from its completion, after the picks have joined the scope.
-Answer show_file_chooser(ipc::CommandContext& call, platform::FileRequest request,
-                         bool recursive) {
+Answer show_file_chooser(ipc::CommandContext& call, platform::FileRequest request, bool recursive) {
   auto& dialogs = call.services().get<platform::Dialogs>();
   fs::FsScope* scope = call.services().find<fs::FsScope>();  // none: the fs set is absent
   return show_dialog(call, [&dialogs, request = std::move(request), recursive, scope](
                                platform::NativeWindow* owner, ipc::Responder responder) {
     dialogs.show_file_chooser(
         request, owner,
-        [mode = request.mode, recursive, scope,
-         responder = std::move(responder)](std::vector<std::filesystem::path> picked) mutable noexcept {
+        [mode = request.mode, recursive, scope, responder = std::move(responder)](
+            std::vector<std::filesystem::path> picked) mutable noexcept {
           ipc::answer_from(responder, [&] { return finish_pick(mode, recursive, picked, scope); });
         });
   });

@@ -17,11 +17,11 @@ static_assert(std::is_nothrow_move_constructible_v<UniqueFunction<void()>>);
 static_assert(std::is_nothrow_move_assignable_v<UniqueFunction<void()>>);
 
 TEST(UniqueFunction, HoldsMoveOnlyCapturesAndForwardsArgumentsAndResults) {
-  UniqueFunction<int(std::unique_ptr<int>, int&)> add =
-      [base = std::make_unique<int>(40)](std::unique_ptr<int> arg, int& seen) {
-        seen = *arg;
-        return *base + *arg;
-      };
+  UniqueFunction<int(std::unique_ptr<int>, int&)> add = [base = std::make_unique<int>(40)](
+                                                            std::unique_ptr<int> arg, int& seen) {
+    seen = *arg;
+    return *base + *arg;
+  };
   int seen = 0;
   EXPECT_EQ(add(std::make_unique<int>(2), seen), 42);
   EXPECT_EQ(seen, 2);
