@@ -236,10 +236,9 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     return;
   }
   call.value().document = calling.document;
-  // The command's responder may be copied; the scheme's responder has one owner.
-  ipc::Responder answer(
-      [responder = std::make_shared<platform::SchemeResponder>(std::move(responder))](
-          ipc::CommandAnswer outcome) { (*responder)(answer_response(std::move(outcome))); });
+  ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
+    responder(answer_response(std::move(outcome)));
+  });
   acceptance_.accept(std::move(calling.caller), std::move(call).value(), std::move(answer));
 }
 

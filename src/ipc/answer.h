@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/unique_function.h"
 
 namespace orvel::ipc {
 
@@ -40,11 +44,11 @@ using CommandAnswer = std::variant<JsonAnswer, BytesAnswer, FailureAnswer>;
 
 // The one-shot receiver of a call's answer. Calling it consumes it. May be called on any thread.
 // Dropped unanswered, it sends nothing (the bridge's rule for a call it must not answer), unless it
-// was made with a drop answer: a command's responder answers that failure, so that every call that
-// reaches a command gets exactly one answer.
+// has a drop answer: a command's responder answers that failure, so that every call that reaches a
+// command gets exactly one answer. It can be moved, not copied: the call has one owner.
 class Responder {
  public:
-  using Deliver = std::function<void(CommandAnswer)>;
+  using Deliver = support::UniqueFunction<void(CommandAnswer)>;
 
   Responder() = default;
   explicit Responder(Deliver deliver, std::string drop_failure = {})
@@ -68,6 +72,11 @@ class Responder {
   void respond(CommandAnswer answer) {
     if (auto deliver = std::exchange(deliver_, nullptr)) deliver(std::move(answer));
   }
+  // From now on, dropped unanswered it answers the failure `message` (none: it sends nothing).
+  // Gives the drop answer it had.
+  std::string answer_when_dropped(std::string message) {
+    return std::exchange(drop_failure_, std::move(message));
+  }
 
  private:
   void drop() noexcept {
@@ -82,5 +91,23 @@ class Responder {
   Deliver deliver_;
   std::string drop_failure_;
 };
+
+// Answers through `responder` with what `make()` gives; a failure it throws is the answer instead,
+// with the exception's text (a command's `CommandFailure` included). `make` gives std::nullopt
+// when it answered itself or handed the responder on, whose holder then answers. Every way of
+// answering a call goes through here: the command runner, the main thread's tasks and the
+// completions that answer later.
+template <class F>
+void answer_from(Responder& responder, F&& make) {
+  std::optional<CommandAnswer> answer;
+  try {
+    answer = make();
+  } catch (const std::exception& error) {
+    answer = answer_failure(error.what());
+  } catch (...) {
+    answer = answer_failure("the command's answer could not be made");
+  }
+  if (answer) responder.respond(std::move(*answer));
+}
 
 }  // namespace orvel::ipc

@@ -28,6 +28,18 @@ class CommandFailure : public std::exception {
   std::string message_;
 };
 
+// The value of a result a command needs to go on. A failed result ends the command: its text is
+// the call's answer (`CommandFailure`, answered by whoever runs the command).
+template <class T>
+[[nodiscard]] T value_or_fail(support::Result<T> result) {
+  if (!result) throw CommandFailure(std::move(result).error().message);
+  return std::move(result).value();
+}
+// The same for a result without a value.
+inline void value_or_fail(const support::Status& status) {
+  if (!status) throw CommandFailure(status.error().message);
+}
+
 // How a JSON value that has the wrong shape is described, as the JSON reader words it:
 // "invalid type: integer `5`, expected a string".
 [[nodiscard]] std::string invalid_type(const nlohmann::json& value, std::string_view expected);

@@ -1,5 +1,7 @@
 #include "ipc/dispatch.h"
 
+#include <memory>
+
 namespace orvel::ipc {
 namespace {
 
@@ -70,19 +72,18 @@ void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
 
   const Command& command = found->second;
   // From here the call belongs to the command: a dropped responder still answers.
-  Responder guarded([inner = std::make_shared<Responder>(std::move(responder))](
-                        CommandAnswer answer) { inner->respond(std::move(answer)); },
-                    "command " + command_name + " ended without an answer");
-  auto context = std::make_shared<CommandContext>(command_name, set_name, std::move(request.body),
-                                                  std::move(request.headers), std::move(caller),
-                                                  services_, std::move(guarded), request.document);
+  (void)responder.answer_when_dropped("command " + command_name + " ended without an answer");
+  // On the heap: the context's argument reader refers to its payload, so the context never moves.
+  auto context = std::make_unique<CommandContext>(
+      command_name, set_name, std::move(request.body), std::move(request.headers),
+      std::move(caller), services_, std::move(responder), request.document);
   if (command.execution == Execution::sync) {
     run_command(command, *context);
     return;
   }
   // A pool that has stopped (the application is ending) drops the call, and its responder answers
   // as for any dropped call.
-  (void)pool_.post([&command, context] { run_command(command, *context); });
+  (void)pool_.post([&command, context = std::move(context)] { run_command(command, *context); });
 }
 
 }  // namespace orvel::ipc

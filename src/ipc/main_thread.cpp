@@ -2,24 +2,24 @@
 
 #include <exception>
 #include <future>
-#include <memory>
 #include <string>
 
 namespace orvel::ipc {
 
-support::Status MainThread::run_and_wait(std::function<void()> task) {
+support::Status MainThread::run_and_wait(support::UniqueFunction<void()> task) {
   // Only the posted task holds the promise: a loop that destroys the task without running it breaks
   // the promise, which wakes the waiting caller.
-  auto promise = std::make_shared<std::promise<void>>();
-  std::future<void> reply = promise->get_future();
-  const bool sent = windowing_.post([promise = std::move(promise), task = std::move(task)] {
-    try {
-      task();
-      promise->set_value();
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-    }
-  });
+  std::promise<void> promise;
+  std::future<void> reply = promise.get_future();
+  const bool sent =
+      windowing_.post([promise = std::move(promise), task = std::move(task)]() mutable {
+        try {
+          task();
+          promise.set_value();
+        } catch (...) {
+          promise.set_exception(std::current_exception());
+        }
+      });
   if (!sent) return support::make_error(std::string(kScriptNotSent));
   try {
     reply.get();
@@ -28,6 +28,22 @@ support::Status MainThread::run_and_wait(std::function<void()> task) {
     return support::make_error(std::string(kReplyNotReceived));
   }
   return support::Unit{};
+}
+
+void MainThread::run_answering(Responder responder,
+                               support::UniqueFunction<void(Responder&)> task) {
+  if (is_current()) {
+    task(responder);
+    return;
+  }
+  // Until the task runs, the responder goes only with a task the loop refused or never ran.
+  std::string dropped =
+      responder.answer_when_dropped("runtime error: " + std::string(kScriptNotSent));
+  (void)windowing_.post([responder = std::move(responder), dropped = std::move(dropped),
+                         task = std::move(task)]() mutable {
+    (void)responder.answer_when_dropped(std::move(dropped));
+    task(responder);
+  });
 }
 
 }  // namespace orvel::ipc

@@ -28,10 +28,6 @@ void Menus::items_changed(const Node& container) {
   if (platform_.toolkit) platform_.toolkit->update_items(container.entry(true));
 }
 
-bool Menus::post(std::function<void()> task) {
-  return platform_.loop && platform_.loop->post(std::move(task));
-}
-
 platform::NativeWindow* Menus::window(std::string_view label) const {
   return platform_.windows ? platform_.windows->find_window(label) : nullptr;
 }

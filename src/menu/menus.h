@@ -25,7 +25,7 @@ class Menus {
   static constexpr std::string_view kServiceName = "menus";
   struct Platform {
     platform::MenuToolkit* toolkit = nullptr;  // none: menus are kept but never shown
-    platform::Windowing* loop = nullptr;       // quitting, and work for the main thread
+    platform::Windowing* loop = nullptr;       // quitting
     platform::WindowLookup* windows = nullptr;
     std::function<std::vector<std::string>()> window_labels;  // the windows there are
   };
@@ -48,8 +48,6 @@ class Menus {
   // ... or the container's new items.
   void items_changed(const Node& container);
 
-  // Runs `task` on the main thread; false once the loop no longer takes work. Any thread.
-  [[nodiscard]] bool post(std::function<void()> task);
   [[nodiscard]] platform::NativeWindow* window(std::string_view label) const;
 
   // The menu becomes the application menu: the bar of every window that has no menu of its own.

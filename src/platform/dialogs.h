@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "platform/windowing.h"
 #include "support/ascii.h"
+#include "support/unique_function.h"
 
 // Native dialogs: message boxes and the system's file choosers. Every member is called on the main
 // thread and returns at once; the dialog stays open while the loop runs, and its completion runs
@@ -38,7 +38,7 @@ struct MessageRequest {
 
 // The id of the button that closed the dialog; none when it was closed another way (Escape, the
 // close box, its owner going away) or could not be shown.
-using MessageDone = std::function<void(std::optional<int>)>;
+using MessageDone = support::UniqueFunction<void(std::optional<int>)>;
 
 enum class PickMode { file, files, folder, folders, save };
 
@@ -64,7 +64,7 @@ struct FileRequest {
 
 // The picked paths in the order the dialog reports them; empty when nothing was picked (cancelled,
 // closed, or the dialog could not be shown).
-using FilesDone = std::function<void(std::vector<std::filesystem::path>)>;
+using FilesDone = support::UniqueFunction<void(std::vector<std::filesystem::path>)>;
 
 class Dialogs {
  public:

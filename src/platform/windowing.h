@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/unique_function.h"
 
 // The windowing layer: the event loop, native windows and their web views. The core decides what to
 // create; an implementation (platform/gtk on Linux) creates it. Everything here runs on the main
@@ -76,27 +77,17 @@ class SchemeResponder {
   requires(!std::is_same_v<std::remove_cvref_t<F>, SchemeResponder> &&
            std::is_invocable_v<F&, SchemeResponse>)
       SchemeResponder(F send)  // any callable that sends a response
-      : send_(std::make_unique<Sender<F>>(std::move(send))) {}
+      : send_(std::move(send)) {}
   SchemeResponder(SchemeResponder&&) noexcept = default;
   SchemeResponder& operator=(SchemeResponder&&) noexcept = default;
 
   void operator()(SchemeResponse response) {
     // Spent before the call; what the sender holds goes with it, on this thread.
-    if (const auto send = std::move(send_)) send->send(std::move(response));
+    if (auto send = std::exchange(send_, nullptr)) send(std::move(response));
   }
 
  private:
-  struct Send {
-    virtual ~Send() = default;
-    virtual void send(SchemeResponse response) = 0;
-  };
-  template <class F>
-  struct Sender final : Send {
-    explicit Sender(F f) : f(std::move(f)) {}
-    void send(SchemeResponse response) override { f(std::move(response)); }
-    F f;
-  };
-  std::unique_ptr<Send> send_;
+  support::UniqueFunction<void(SchemeResponse)> send_;
 };
 
 // Serves a local scheme: (web-view label, request, responder). Runs on the main thread.
@@ -253,7 +244,7 @@ class Windowing {
   // Runs `task` on the main thread, after the tasks posted before it. Callable from any thread.
   // Returns false, and drops the task, once the loop has been asked to end or has ended. Tasks
   // still waiting when the loop ends are destroyed without running.
-  virtual bool post(std::function<void()> task) = 0;
+  virtual bool post(support::UniqueFunction<void()> task) = 0;
   // True on the main thread: the one that made the layer and runs the loop. Callable from any
   // thread.
   [[nodiscard]] virtual bool is_current() const = 0;

@@ -18,7 +18,7 @@ bool ThreadPool::started() const {
   return !workers_.empty();
 }
 
-bool ThreadPool::post(std::function<void()> task) {
+bool ThreadPool::post(UniqueFunction<void()> task) {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
@@ -33,7 +33,7 @@ bool ThreadPool::post(std::function<void()> task) {
 }
 
 void ThreadPool::stop() {
-  std::deque<std::function<void()>> dropped;
+  std::deque<UniqueFunction<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -60,7 +60,7 @@ void ThreadPool::start_locked() {
 
 void ThreadPool::work() {
   while (true) {
-    std::function<void()> task;
+    UniqueFunction<void()> task;
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });

@@ -3,10 +3,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "support/unique_function.h"
 
 namespace orvel::support {
 
@@ -22,7 +23,7 @@ class ThreadPool {
 
   // Queues `task`. Once the pool has stopped, drops it instead (on the calling thread) and returns
   // false.
-  [[nodiscard]] bool post(std::function<void()> task);
+  [[nodiscard]] bool post(UniqueFunction<void()> task);
   // Takes no more tasks: the queued ones are dropped here, on the calling thread, without running;
   // the running ones go on. Idle workers end.
   void stop();
@@ -39,7 +40,7 @@ class ThreadPool {
   std::size_t size_;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
+  std::deque<UniqueFunction<void()>> tasks_;
   std::vector<std::thread> workers_;
   bool stopping_ = false;
 };

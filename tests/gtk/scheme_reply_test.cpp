@@ -20,7 +20,7 @@ class TestMainThread final : public MainThread {
     std::lock_guard lock(mutex_);
     return taking_;
   }
-  bool post(std::function<void()> task) override {
+  bool post(support::UniqueFunction<void()> task) override {
     {
       std::lock_guard lock(mutex_);
       if (taking_) {
@@ -32,7 +32,7 @@ class TestMainThread final : public MainThread {
     return false;
   }
   void run_posted() {
-    std::vector<std::function<void()>> tasks;
+    std::vector<support::UniqueFunction<void()>> tasks;
     {
       std::lock_guard lock(mutex_);
       tasks.swap(tasks_);
@@ -49,7 +49,7 @@ class TestMainThread final : public MainThread {
   std::thread::id id_ = std::this_thread::get_id();
   mutable std::mutex mutex_;
   bool taking_ = true;
-  std::vector<std::function<void()>> tasks_;
+  std::vector<support::UniqueFunction<void()>> tasks_;
 };
 
 // A GObject standing in for the engine's request: where it was finished with a response, where it

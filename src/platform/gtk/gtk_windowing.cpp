@@ -70,12 +70,12 @@ class GtkWindowingImpl final : public Windowing, public MainThread {
     return accepting_;
   }
 
-  bool post(std::function<void()> task) override {
+  bool post(support::UniqueFunction<void()> task) override {
     // Idle sources of one priority run in the order they were added.
     struct Posted {
       GtkWindowingImpl* self;
       guint source = 0;
-      std::function<void()> task;
+      support::UniqueFunction<void()> task;
     };
     std::lock_guard lock(posted_mutex_);
     // A task posted after the loop was asked to end would never run.

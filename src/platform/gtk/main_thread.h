@@ -2,8 +2,9 @@
 
 #include <glib-object.h>
 
-#include <functional>
 #include <utility>
+
+#include "support/unique_function.h"
 
 namespace orvel::platform::gtk {
 
@@ -17,7 +18,7 @@ class MainThread {
   [[nodiscard]] virtual bool takes_work() const = 0;
   // Runs `task` on the loop after the tasks posted before it. Once the loop has been asked to end,
   // drops the task on the calling thread and returns false.
-  virtual bool post(std::function<void()> task) = 0;
+  virtual bool post(support::UniqueFunction<void()> task) = 0;
 };
 
 // One reference of a GObject that only the main thread gives back: GTK and WebKit objects must not

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <utility>
 
 #include "platform/gtk/main_thread.h"
@@ -27,8 +26,7 @@ class UnfinishedRequest {
       if (main_->takes_work()) fail_(request_.get());
       return;  // the reference goes with this object, here
     }
-    auto moved = std::make_shared<MainThreadRef<T>>(std::move(request_));
-    (void)main_->post([moved, fail = fail_] { fail(moved->get()); });
+    (void)main_->post([request = std::move(request_), fail = fail_] { fail(request.get()); });
   }
 
   // The request, to be finished by its answer: nothing is left to fail.
@@ -57,10 +55,10 @@ template <class T, class Finish, class Fail>
       if (main.takes_work()) finish(request.get(), std::move(response));
       return;  // the reference goes with the responder, here
     }
-    auto moved = std::make_shared<MainThreadRef<T>>(std::move(request));
-    (void)main.post([moved, finish, response = std::move(response)]() mutable {
-      finish(moved->get(), std::move(response));
-    });
+    (void)main.post(
+        [request = std::move(request), finish, response = std::move(response)]() mutable {
+          finish(request.get(), std::move(response));
+        });
   };
 }
 

@@ -1,7 +1,5 @@
 #include "sets/dialog/dialog_set.h"
 
-#include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "context/app_context.h"
 #include "embedded_text.h"
+#include "ipc/main_thread.h"
 #include "platform/dialogs.h"
 #include "platform/windowing.h"
 #include "sets/dialog/file_dialog.h"
@@ -20,29 +19,21 @@ namespace {
 
 using Answer = std::optional<ipc::CommandAnswer>;
 
-// The call's answer route, kept by the dialog's completion until the user is done.
-using SharedResponder = std::shared_ptr<ipc::Responder>;
-
-SharedResponder keep_responder(ipc::CommandContext& call) {
-  return std::make_shared<ipc::Responder>(call.take_responder());
+// The calling window, as the dialog's owner; none when it cannot be found. Main thread.
+platform::NativeWindow* owner_of(platform::WindowLookup* windows, const std::string& label) {
+  return windows ? windows->find_window(label) : nullptr;
 }
 
-// Completions run from the toolkit's callbacks, where nothing may be thrown.
-template <class F>
-void answer_guarded(const SharedResponder& responder, F&& make_answer) noexcept {
-  try {
-    responder->respond(make_answer());
-  } catch (const std::exception& error) {
-    responder->respond(ipc::answer_failure(error.what()));
-  } catch (...) {
-    responder->respond(ipc::answer_failure("the dialog's answer could not be made"));
-  }
-}
-
-// The calling window, as the dialog's owner; none when it cannot be found.
-platform::NativeWindow* owner_of(ipc::CommandContext& call) {
+// Shows the dialog from the main thread through `show(owner, responder)`, which hands the responder
+// to the dialog's completion: the call is answered from the dialog's response.
+template <class Show>
+Answer show_dialog(ipc::CommandContext& call, Show show) {
   auto* windows = call.services().find<platform::WindowLookup>();
-  return windows ? windows->find_window(call.caller().window_label) : nullptr;
+  return call.services().get<ipc::MainThread>().finish_call(
+      call, [windows, label = call.caller().window_label,
+             show = std::move(show)](ipc::Responder& responder) mutable {
+        show(owner_of(windows, label), std::move(responder));
+      });
 }
 
 Answer message(ipc::CommandContext& call) {
@@ -53,33 +44,35 @@ Answer message(ipc::CommandContext& call) {
       call.args().optional<ButtonLayout>("buttons").value_or(ButtonLayout{});
 
   auto& dialogs = call.services().get<platform::Dialogs>();
-  const platform::MessageRequest request{
+  platform::MessageRequest request{
       .title = title ? *title : call.services().get<const context::AppContext>().package.name,
       .message = text,
       .kind = kind ? kind->kind : platform::MessageKind::info,
       .buttons = buttons_of(layout)};
-  platform::NativeWindow* owner = owner_of(call);
-  SharedResponder responder = keep_responder(call);
-  dialogs.show_message(request, owner, [layout, responder](std::optional<int> pressed) {
-    answer_guarded(responder, [&] { return ipc::answer_json(answer_of(layout, pressed)); });
+  return show_dialog(call, [&dialogs, request = std::move(request), layout](
+                               platform::NativeWindow* owner, ipc::Responder responder) {
+    dialogs.show_message(
+        request, owner,
+        // Runs from the toolkit's callbacks, where nothing may be thrown.
+        [layout, responder = std::move(responder)](std::optional<int> pressed) mutable noexcept {
+          ipc::answer_from(responder, [&] { return ipc::answer_json(answer_of(layout, pressed)); });
+        });
   });
-  return std::nullopt;
 }
 
 // Shows a file dialog and answers from its completion, after the picks have joined the scope.
-Answer show_file_chooser(ipc::CommandContext& call, const platform::FileRequest& request,
-                         bool recursive) {
+Answer show_file_chooser(ipc::CommandContext& call, platform::FileRequest request, bool recursive) {
   auto& dialogs = call.services().get<platform::Dialogs>();
   fs::FsScope* scope = call.services().find<fs::FsScope>();  // none: the fs set is absent
-  platform::NativeWindow* owner = owner_of(call);
-  SharedResponder responder = keep_responder(call);
-  dialogs.show_file_chooser(
-      request, owner,
-      [mode = request.mode, recursive, scope,
-       responder](std::vector<std::filesystem::path> picked) {
-        answer_guarded(responder, [&] { return finish_pick(mode, recursive, picked, scope); });
-      });
-  return std::nullopt;
+  return show_dialog(call, [&dialogs, request = std::move(request), recursive, scope](
+                               platform::NativeWindow* owner, ipc::Responder responder) {
+    dialogs.show_file_chooser(
+        request, owner,
+        [mode = request.mode, recursive, scope, responder = std::move(responder)](
+            std::vector<std::filesystem::path> picked) mutable noexcept {
+          ipc::answer_from(responder, [&] { return finish_pick(mode, recursive, picked, scope); });
+        });
+  });
 }
 
 Answer open(ipc::CommandContext& call) {

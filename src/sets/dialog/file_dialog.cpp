@@ -171,17 +171,11 @@ ipc::CommandAnswer finish_pick(platform::PickMode mode, bool recursive,
   if (!is_multiple(mode)) picked = picked.first(1);
 
   nlohmann::json paths = nlohmann::json::array();
-  for (const auto& path : picked) {
-    auto text = path::page_text_of(path);
-    if (!text) return ipc::answer_failure(std::move(text).error().message);
-    paths.push_back(std::move(text).value());
-  }
+  for (const auto& path : picked) paths.push_back(ipc::value_or_fail(path::page_text_of(path)));
   if (scope) {
     const bool folders = !is_file_mode(mode);
     for (const auto& path : picked) {
-      const support::Status admitted =
-          folders ? scope->admit_folder(path, recursive) : scope->admit_file(path);
-      if (!admitted) return ipc::answer_failure(admitted.error().message);
+      ipc::value_or_fail(folders ? scope->admit_folder(path, recursive) : scope->admit_file(path));
     }
   }
   return ipc::answer_json(is_multiple(mode) ? paths : paths.front());

@@ -16,7 +16,7 @@ using events::EventName;
 using events::EventTarget;
 
 std::optional<ipc::CommandAnswer> answer(const support::Status& done) {
-  if (!done) return ipc::answer_failure(done.error().message);
+  ipc::value_or_fail(done);
   return ipc::answer_json(nullptr);
 }
 
@@ -24,10 +24,8 @@ std::optional<ipc::CommandAnswer> listen(ipc::CommandContext& call) {
   const auto event = call.args().required<EventName>("event");
   const auto target = call.args().required<EventTarget>("target");
   const auto handler = call.args().required<std::uint32_t>("handler");
-  auto id = call.services().get<events::Events>().listen(call.calling_document(), event.text(),
-                                                         target, handler);
-  if (!id) return ipc::answer_failure(std::move(id).error().message);
-  return ipc::answer_json(id.value());
+  return ipc::answer_json(ipc::value_or_fail(call.services().get<events::Events>().listen(
+      call.calling_document(), event.text(), target, handler)));
 }
 
 std::optional<ipc::CommandAnswer> unlisten(ipc::CommandContext& call) {

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "context/app_context.h"
 #include "ipc/channel_argument.h"
-#include "ipc/webview_scripts.h"
+#include "ipc/main_thread.h"
 #include "menu/accelerator.h"
 #include "menu/menus.h"
 #include "sets/menu/default_menu.h"
@@ -259,20 +257,8 @@ Answer get(ipc::CommandContext& call) {
 
 // The asynchronous commands: arguments are read on a worker, the menu work is done on the main
 // thread, which answers. No worker waits for the main thread.
-
-Answer on_main_thread(ipc::CommandContext& call, std::function<nlohmann::json()> work) {
-  auto responder = std::make_shared<ipc::Responder>(call.take_responder());
-  const bool posted = menus_of(call).post([responder, work = std::move(work)] {
-    try {
-      responder->respond(ipc::answer_json(work()));
-    } catch (const std::exception& error) {  // a command's failure too
-      responder->respond(ipc::answer_failure(error.what()));
-    }
-  });
-  if (!posted) {
-    responder->respond(ipc::answer_failure("runtime error: " + std::string(ipc::kScriptNotSent)));
-  }
-  return std::nullopt;
+ipc::MainThread& main_thread_of(const ipc::CommandContext& call) {
+  return call.services().get<ipc::MainThread>();
 }
 
 // The window a command names, or the caller's; any text is a label.
@@ -287,43 +273,45 @@ Answer popup(ipc::CommandContext& call) {
   const std::string label = window_label(call);
   const auto at = call.args().optional<PositionArgument>("at");
   Menus& menus = menus_of(call);
-  return on_main_thread(
-      call, [&menus, caller = call.caller_ptr(), rid, kind, label, at]() -> nlohmann::json {
+  return main_thread_of(call).finish_call(
+      call, [&menus, caller = call.caller_ptr(), rid, kind, label, at]() -> ipc::CommandAnswer {
         platform::NativeWindow* window = menus.window(label);
-        if (!window) return nullptr;  // nothing is shown
+        if (!window) return ipc::answer_json(nullptr);  // nothing is shown
         check_kind("popup", kind);
         const auto menu = lookup(table_of(*caller), rid, kind);
         std::optional<platform::MenuPosition> position;
         if (at) position = at->position;
         if (auto shown = menus.popup(*window, *menu, position); !shown)
           throw menu_error(shown.error().message);
-        return nullptr;
+        return ipc::answer_json(nullptr);
       });
 }
 
 Answer set_as_app_menu(ipc::CommandContext& call) {
   const auto rid = call.args().required<std::uint32_t>("rid");
   Menus& menus = menus_of(call);
-  return on_main_thread(call, [&menus, caller = call.caller_ptr(), rid]() -> nlohmann::json {
-    ipc::ResourceTable& table = table_of(*caller);
-    auto previous = menus.set_app_menu(lookup(table, rid, ItemKind::menu));
-    if (!previous) throw menu_error(previous.error().message);
-    return pair(table, previous.value());
-  });
+  return main_thread_of(call).finish_call(
+      call, [&menus, caller = call.caller_ptr(), rid]() -> ipc::CommandAnswer {
+        ipc::ResourceTable& table = table_of(*caller);
+        auto previous = menus.set_app_menu(lookup(table, rid, ItemKind::menu));
+        if (!previous) throw menu_error(previous.error().message);
+        return ipc::answer_json(pair(table, previous.value()));
+      });
 }
 
 Answer set_as_window_menu(ipc::CommandContext& call) {
   const auto rid = call.args().required<std::uint32_t>("rid");
   const std::string label = window_label(call);
   Menus& menus = menus_of(call);
-  return on_main_thread(call, [&menus, caller = call.caller_ptr(), rid, label]() -> nlohmann::json {
-    platform::NativeWindow* window = menus.window(label);
-    if (!window) return nullptr;  // nothing happens
-    ipc::ResourceTable& table = table_of(*caller);
-    auto previous = menus.set_window_menu(*window, lookup(table, rid, ItemKind::menu));
-    if (!previous) throw menu_error(previous.error().message);
-    return pair(table, previous.value());
-  });
+  return main_thread_of(call).finish_call(
+      call, [&menus, caller = call.caller_ptr(), rid, label]() -> ipc::CommandAnswer {
+        platform::NativeWindow* window = menus.window(label);
+        if (!window) return ipc::answer_json(nullptr);  // nothing happens
+        ipc::ResourceTable& table = table_of(*caller);
+        auto previous = menus.set_window_menu(*window, lookup(table, rid, ItemKind::menu));
+        if (!previous) throw menu_error(previous.error().message);
+        return ipc::answer_json(pair(table, previous.value()));
+      });
 }
 
 // Reading and changing one object.

@@ -17,19 +17,14 @@ namespace {
 std::optional<ipc::CommandAnswer> open_url(const ScopeSource& source, ipc::CommandContext& call) {
   // The scope is the call's first (injected) argument, so its failure comes before any argument's.
   UrlScope scope;
-  if (source) {
-    auto resolved = source(call);
-    if (!resolved) return ipc::answer_failure(std::move(resolved).error().message);
-    scope = std::move(resolved).value();
-  }
+  if (source) scope = ipc::value_or_fail(source(call));
   const auto url = call.args().required<std::string>("url");
   const auto with = call.args().optional<std::string>("with");
   if (!may_open(scope, url, with)) return ipc::answer_failure(open_url_refusal(url, with));
 
   auto& launcher = call.services().get<platform::Launcher>();
-  const support::Status opened =
-      with ? launcher.open_with_program(*with, url) : launcher.open_with_default(url);
-  if (!opened) return ipc::answer_failure(opened.error().message);
+  ipc::value_or_fail(with ? launcher.open_with_program(*with, url)
+                          : launcher.open_with_default(url));
   return ipc::answer_json(nullptr);
 }
 
@@ -45,11 +40,10 @@ support::Result<std::string> current_dir() {
 
 std::optional<ipc::CommandAnswer> reveal_item_in_dir(ipc::CommandContext& call) {
   const auto paths = call.args().required<std::vector<std::string>>("paths");
-  auto groups = reveal_groups(paths, current_dir());
-  if (!groups) return ipc::answer_failure(std::move(groups).error().message);
+  const auto groups = ipc::value_or_fail(reveal_groups(paths, current_dir()));
 
   auto& launcher = call.services().get<platform::Launcher>();
-  for (const RevealGroup& group : *groups) {
+  for (const RevealGroup& group : groups) {
     // A file manager that cannot show one folder does not keep the others from being shown.
     static_cast<void>(launcher.show_items(group.folder, group.items));
   }

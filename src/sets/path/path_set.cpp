@@ -18,8 +18,7 @@ using Answer = std::optional<ipc::CommandAnswer>;
 
 // A path operation's result as the command's answer: the text, or its failure text.
 Answer text_answer(support::Result<std::string> result) {
-  if (!result) return ipc::answer_failure(std::move(result).error().message);
-  return ipc::answer_json(result.value());
+  return ipc::answer_json(ipc::value_or_fail(std::move(result)));
 }
 
 ipc::Command sync(ipc::CommandHandler handler) {
@@ -40,15 +39,13 @@ ipc::ServiceSet path_set() {
   commands["resolve_directory"] = sync([](ipc::CommandContext& call) -> Answer {
     const auto directory = call.args().required<BaseDirectory>("directory");
     const auto path = call.args().optional<std::string>("path");
-    auto resolved = resolver(call).resolve(directory, path);
-    if (!resolved) return text_answer(std::move(resolved));
-    return ipc::answer_json(winpath::strip_verbatim_prefix(resolved.value()));
+    const auto resolved = ipc::value_or_fail(resolver(call).resolve(directory, path));
+    return ipc::answer_json(winpath::strip_verbatim_prefix(resolved));
   });
   commands["resolve"] = sync([](ipc::CommandContext& call) -> Answer {
     const auto paths = call.args().required<std::vector<std::string>>("paths");
-    const auto current = resolver(call).current_directory();
-    if (!current) return ipc::answer_failure(current.error().message);
-    return ipc::answer_json(winpath::resolve(paths, current.value()));
+    const auto current = ipc::value_or_fail(resolver(call).current_directory());
+    return ipc::answer_json(winpath::resolve(paths, current));
   });
   commands["normalize"] = sync([](ipc::CommandContext& call) -> Answer {
     return ipc::answer_json(winpath::normalize(call.args().required<std::string>("path")));

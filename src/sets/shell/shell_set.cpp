@@ -30,9 +30,8 @@ std::optional<ipc::CommandAnswer> open(ipc::CommandContext& call) {
   if (!open_pattern_accepts(path)) return ipc::answer_failure(open_pattern_refusal());
 
   auto& launcher = call.services().get<platform::Launcher>();
-  const support::Status opened =
-      with ? launcher.open_with_program(with->name, path) : launcher.open_with_default(path);
-  if (!opened) return ipc::answer_failure(opened.error().message);
+  ipc::value_or_fail(with ? launcher.open_with_program(with->name, path)
+                          : launcher.open_with_default(path));
   return ipc::answer_json(nullptr);
 }
 

@@ -59,30 +59,24 @@ class Running {
 
 // The messages sent, then the channel let go (its end notice); the answer follows.
 ipc::CommandAnswer send_all(ipc::CommandContext& context) {
-  try {
-    const ipc::Channel channel = ipc::read_channel_argument(context, "channel");
-    const auto messages = context.args().required<nlohmann::json>("messages");
-    std::size_t sent = 0;
-    for (const auto& spec : messages) {
-      if (spec.contains("sleep")) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(spec["sleep"].get<int>()));
-        continue;
-      }
-      if (auto done = channel.send(message_of(spec)); !done)
-        throw ipc::CommandFailure(done.error().message);
-      ++sent;
+  const ipc::Channel channel = ipc::read_channel_argument(context, "channel");
+  const auto messages = context.args().required<nlohmann::json>("messages");
+  std::size_t sent = 0;
+  for (const auto& spec : messages) {
+    if (spec.contains("sleep")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(spec["sleep"].get<int>()));
+      continue;
     }
-    return ipc::answer_json(sent);
-  } catch (const ipc::CommandFailure& failure) {
-    return ipc::answer_failure(failure.message());
-  } catch (const std::exception& error) {
-    return ipc::answer_failure(error.what());
+    ipc::value_or_fail(channel.send(message_of(spec)));
+    ++sent;
   }
+  return ipc::answer_json(sent);
 }
 
 std::optional<ipc::CommandAnswer> send(ipc::CommandContext& context) {
   const Running counted;  // until the answer has been handed over
-  context.take_responder().respond(send_all(context));
+  ipc::Responder responder = context.take_responder();
+  ipc::answer_from(responder, [&] { return send_all(context); });
   return std::nullopt;
 }
 

@@ -87,7 +87,7 @@ class FakeWindowing final : public platform::Windowing {
   }
   bool is_current() const override { return std::this_thread::get_id() == main_thread; }
   // Tasks wait until the test runs them, as the main loop would.
-  bool post(std::function<void()> task) override {
+  bool post(support::UniqueFunction<void()> task) override {
     const bool taken = posts.change([&] {
       if (refuse_posts || exit_code) return false;
       posted.push_back(std::move(task));
@@ -102,11 +102,11 @@ class FakeWindowing final : public platform::Windowing {
   }
   // The loop ends with tasks still waiting: they are destroyed without running.
   void drop_posted() {
-    std::vector<std::function<void()>> tasks;
+    std::vector<support::UniqueFunction<void()>> tasks;
     posts.change([&] { tasks.swap(posted); });
   }
   void run_posted() {
-    std::vector<std::function<void()>> tasks;
+    std::vector<support::UniqueFunction<void()>> tasks;
     posts.change([&] { tasks.swap(posted); });
     for (auto& task : tasks) task();
   }
@@ -139,7 +139,7 @@ class FakeWindowing final : public platform::Windowing {
   std::vector<Created> created;
   std::map<std::string, std::shared_ptr<NativeJournal>> journals;  // by window label
   Signal posts;  // guards `posted` and `exit_code`
-  std::vector<std::function<void()>> posted;
+  std::vector<support::UniqueFunction<void()>> posted;
   bool refuse_posts = false;  // the loop no longer takes work
   std::optional<std::string> fail_create;
   std::optional<int> exit_code;

@@ -55,8 +55,9 @@ class DispatchTest : public ::testing::Test {
             [](std::string_view key, std::string_view window, std::string_view,
                const CallOrigin& origin) {
               static const std::set<std::string_view> granted = {
-                  "plugin:app|version", "plugin:tray|new",  "plugin:app|register_listener",
-                  "plugin:app|slow",    "plugin:app|drops", "plugin:app|throws"};
+                  "plugin:app|version",     "plugin:tray|new",  "plugin:app|register_listener",
+                  "plugin:app|slow",        "plugin:app|drops", "plugin:app|throws",
+                  "plugin:app|throws_other"};
               return AccessDecision{origin.local && window == "main" && granted.contains(key),
                                     false};
             },
@@ -76,6 +77,9 @@ class DispatchTest : public ::testing::Test {
     app["throws"] = {Execution::sync, [](CommandContext&) -> std::optional<CommandAnswer> {
                        throw std::runtime_error("boom");
                      }};
+    // On a worker: what it throws must not leave the worker's thread.
+    app["throws_other"] = {Execution::async,
+                           [](CommandContext&) -> std::optional<CommandAnswer> { throw 42; }};
     return {{"app", std::move(app)}};
   }
 
@@ -151,6 +155,14 @@ TEST(OriginClassifier, OnlyTheExactSchemeHostAndPortIsLocal) {
         "null://localhost"}) {
     EXPECT_FALSE(origins.is_local(url(remote))) << remote;
   }
+}
+
+TEST_F(DispatchTest, AWorkerAnswersWhatEverItsCommandThrows) {
+  (void)call("plugin:app|throws_other");
+  ASSERT_TRUE(log_.signal.wait([&] { return !log_.answers[0].empty(); }));
+  const auto answers = log_.of(0);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(failure_text(answers[0]), "the command's answer could not be made");
 }
 
 TEST_F(DispatchTest, EveryCallGetsExactlyOneAnswerUnderLoad) {

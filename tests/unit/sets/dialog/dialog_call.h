@@ -8,6 +8,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_windowing.h"
 #include "ipc/command.h"
+#include "ipc/main_thread.h"
 #include "sets/dialog/dialog_set.h"
 #include "sets/fs/scope.h"
 
@@ -44,6 +45,7 @@ class DialogCall {
     services_.provide<platform::Dialogs>(&dialogs);
     services_.provide<const context::AppContext>(&context_);
     services_.provide<platform::WindowLookup>(&windows);
+    services_.provide<ipc::MainThread>(&main_thread_);
   }
 
   void provide_scope() { services_.provide<fs::FsScope>(&scope); }
@@ -81,6 +83,8 @@ class DialogCall {
  private:
   context::AppContext context_ =
       context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {});
+  fakes::FakeWindowing loop_;  // the calls come from its main thread
+  ipc::MainThread main_thread_{loop_};
   ipc::Services services_;
   ipc::ServiceSet set_ = dialog_set();
 };

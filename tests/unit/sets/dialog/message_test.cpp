@@ -38,7 +38,7 @@ class DialogMessage : public ::testing::Test {
 TEST_F(DialogMessage, WithOnlyAMessageShowsAnInformationTitledAfterTheAppWithOneOkButton) {
   const auto answer = dialog_.call("message", {{"message", "Saved."}});
   ASSERT_EQ(dialog_.dialogs.messages.size(), 1u);
-  const auto& shown_dialog = dialog_.dialogs.messages[0];
+  auto& shown_dialog = dialog_.dialogs.messages[0];
   EXPECT_EQ(shown_dialog.request,
             (platform::MessageRequest{.title = "Orvel",
                                       .message = "Saved.",

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "context/build_context.h"
 #include "fakes/fake_menu_toolkit.h"
@@ -13,6 +14,7 @@
 #include "fakes/fake_windowing.h"
 #include "ipc/channel.h"
 #include "ipc/channel_scripts.h"
+#include "ipc/main_thread.h"
 #include "menu/menus.h"
 #include "sets/menu/menu_set.h"
 
@@ -48,6 +50,7 @@ struct MenuCall : ::testing::Test {
          for (const auto& [label, window] : windows.open) labels.push_back(label);
          return labels;
        }}};
+  ipc::MainThread main_thread{loop};
   ipc::Services services;
   ipc::ServiceSet set = menu_set();
   std::shared_ptr<ipc::Caller> caller = std::make_shared<ipc::Caller>(
@@ -57,19 +60,26 @@ struct MenuCall : ::testing::Test {
     windows.add("main");
     services.provide<const context::AppContext>(&context);
     services.provide<orvel::menu::Menus>(&menus);
+    services.provide<ipc::MainThread>(&main_thread);
     services.provide<ipc::WebviewScripts>(&scripts);
     services.provide<ipc::ChannelDataQueue>(&queue);
     services.provide<const ipc::Documents>(&documents);
   }
 
-  // Runs one command as the dispatcher would (the work an asynchronous one leaves for the main
-  // loop included) and describes its answer: the JSON text, or "failure " and the message.
+  // Runs one command as the dispatcher would, an asynchronous one on a worker (this thread plays
+  // the main thread), then the work it left for the main loop, and describes its answer: the JSON
+  // text, or "failure " and the message.
   std::string call(const std::string& command, json payload) {
     auto answer = std::make_shared<std::optional<ipc::CommandAnswer>>();
     ipc::CommandContext context(
         command, "menu", std::move(payload), {}, caller, services,
         ipc::Responder([answer](ipc::CommandAnswer given) { *answer = std::move(given); }));
-    ipc::run_command(set.commands.at(command), context);
+    const ipc::Command& handler = set.commands.at(command);
+    if (handler.execution == ipc::Execution::async) {
+      std::thread([&] { ipc::run_command(handler, context); }).join();
+    } else {
+      ipc::run_command(handler, context);
+    }
     loop.run_posted();
     if (!*answer) return "no answer";
     if (const auto* ok = std::get_if<ipc::JsonAnswer>(&**answer)) return ok->text;
