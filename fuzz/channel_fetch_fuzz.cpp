@@ -50,8 +50,9 @@ class Fetcher {
   ipc::CommandAnswer fetch(std::optional<std::string> header) {
     ipc::Headers headers;
     if (header) headers.add(std::string(ipc::kChannelIdHeader), std::move(*header));
-    return orvel::fuzz::call_command(set_, "fetch", nlohmann::json(nullptr), services_,
-                                     std::make_shared<ipc::Caller>(), std::move(headers));
+    return orvel::fuzz::call_command(
+        set_, "fetch", nlohmann::json(nullptr), services_,
+        std::make_shared<ipc::Caller>(ipc::Caller{.webview_label = "main"}), std::move(headers));
   }
 
  private:
@@ -89,12 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orvel::fakes::FakeWebviewScripts scripts;
   std::atomic<std::uint32_t> ids{(data[0] & 8) != 0 ? UINT32_MAX : 0u};
   const std::uint32_t next_id = ids.load();
-  ipc::ChannelDataQueue queue(ids);
+  const ipc::Documents documents;
+  ipc::ChannelDataQueue queue(documents, ids);
   Fetcher fetcher(queue);
   {
-    const ipc::ChannelServices services{scripts, queue};
-    const ipc::Channel channel = page ? ipc::open_page_channel(services, kCallback, "main")
-                                      : ipc::open_callback_channel(services, "main", kCallback);
+    const ipc::ChannelServices services{scripts, queue, documents};
+    const ipc::Document main{"main", 0};
+    const ipc::Channel channel = page ? ipc::open_page_channel(services, kCallback, main)
+                                      : ipc::open_callback_channel(services, main, kCallback);
     check(channel.send(std::move(message)).ok(), "a send goes out");
   }
   const auto handed = scripts.handed();

@@ -136,7 +136,8 @@ std::string last_delivery_ids(const orvel::fakes::FakeWebviewScripts& scripts) {
 void check_commands(const json& args) {
   orvel::fakes::FakeWebviewScripts scripts;
   OneWebview webviews;
-  events::Events events(scripts, webviews);
+  const ipc::Documents documents;
+  events::Events events(scripts, webviews, documents);
   ipc::Services services;
   services.provide<events::Events>(&events);
   const ipc::ServiceSet set = orvel::sets::event::event_set();

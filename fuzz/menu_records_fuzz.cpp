@@ -117,12 +117,14 @@ bool is_end_notice(const std::string& script) {
 void check_new(const json& args) {
   orvel::fakes::FakeWebviewScripts scripts;
   std::atomic<std::uint32_t> data_ids{0};
-  ipc::ChannelDataQueue queue(data_ids);
+  const ipc::Documents documents;
+  ipc::ChannelDataQueue queue(documents, data_ids);
   orvel::menu::Menus menus({});
   ipc::Services services;
   services.provide<orvel::menu::Menus>(&menus);
   services.provide<ipc::WebviewScripts>(&scripts);
   services.provide<ipc::ChannelDataQueue>(&queue);
+  services.provide<const ipc::Documents>(&documents);
   const auto caller = std::make_shared<ipc::Caller>(
       ipc::Caller{"main", "main", std::make_shared<ipc::ResourceTable>(), nullptr});
 
