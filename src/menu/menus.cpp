@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "support/thread_check.h"
+
 namespace orvel::menu {
 
 Menus::Menus(Platform platform) : platform_(std::move(platform)) {
@@ -21,12 +23,12 @@ std::shared_ptr<Node> Menus::make(ItemKind kind, std::optional<std::string> id) 
 }
 
 void Menus::changed(const Node& node) {
-  main_thread_only();
+  support::assert_main_thread();
   if (platform_.toolkit) platform_.toolkit->update_item(node.entry(false));
 }
 
 void Menus::items_changed(const Node& container) {
-  main_thread_only();
+  support::assert_main_thread();
   if (platform_.toolkit) platform_.toolkit->update_items(container.entry(true));
 }
 
@@ -35,7 +37,7 @@ bool Menus::post(std::function<void()> task) {
 }
 
 platform::NativeWindow* Menus::window(std::string_view label) const {
-  main_thread_only();
+  support::assert_main_thread();
   return platform_.windows ? platform_.windows->find_window(label) : nullptr;
 }
 
@@ -46,7 +48,7 @@ support::Status Menus::show(platform::NativeWindow& window, const Node& menu) {
 }
 
 support::Result<std::shared_ptr<Node>> Menus::set_app_menu(std::shared_ptr<Node> menu) {
-  main_thread_only();
+  support::assert_main_thread();
   std::vector<std::string> labels;
   if (platform_.window_labels) labels = platform_.window_labels();
   for (const auto& label : labels) {
@@ -62,7 +64,7 @@ support::Result<std::shared_ptr<Node>> Menus::set_app_menu(std::shared_ptr<Node>
 
 support::Result<std::shared_ptr<Node>> Menus::set_window_menu(platform::NativeWindow& window,
                                                               std::shared_ptr<Node> menu) {
-  main_thread_only();
+  support::assert_main_thread();
   if (auto done = show(window, *menu); !done) return std::move(done).error();
   const std::string label(window.label());
   std::shared_ptr<Node> previous;
@@ -74,13 +76,13 @@ support::Result<std::shared_ptr<Node>> Menus::set_window_menu(platform::NativeWi
 
 support::Status Menus::popup(platform::NativeWindow& window, const Node& menu,
                              std::optional<platform::MenuPosition> at) {
-  main_thread_only();
+  support::assert_main_thread();
   if (!platform_.toolkit) return support::Unit{};
   return platform_.toolkit->popup(window, menu.entry(true), at);
 }
 
 void Menus::window_created(std::string_view label) {
-  main_thread_only();
+  support::assert_main_thread();
   if (!app_menu_) return;
   platform::NativeWindow* native = window(label);
   if (!native) return;
@@ -90,12 +92,12 @@ void Menus::window_created(std::string_view label) {
 }
 
 void Menus::window_closed(std::string_view label) {
-  main_thread_only();
+  support::assert_main_thread();
   if (const auto shown = shown_.find(label); shown != shown_.end()) shown_.erase(shown);
 }
 
 void Menus::activated(std::string_view window, platform::MenuNodeId key) noexcept {
-  main_thread_only();
+  support::assert_main_thread();
   try {
     const std::shared_ptr<Node> item = registry_->find(key);
     if (!item) return;

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "platform/menus.h"
 #include "platform/windowing.h"
 #include "support/result.h"
-#include "support/thread_check.h"
 
 namespace orvel::menu {
 
@@ -78,12 +76,6 @@ class Menus {
     std::shared_ptr<Node> menu;
     bool app = false;  // the application menu, not the window's own
   };
-  // The members for the main thread: a call on another thread ends the process where thread
-  // contracts are checked. Without a loop there is no main thread to keep to.
-  void main_thread_only(
-      const std::source_location& where = std::source_location::current()) const {
-    if (platform_.loop) support::assert_main_thread(*platform_.loop, where);
-  }
   [[nodiscard]] support::Status show(platform::NativeWindow& window, const Node& menu);
   void act(std::string_view window, const Node& item);
 

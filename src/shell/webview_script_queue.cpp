@@ -34,7 +34,7 @@ void WebviewScriptQueue::run_next() {
 }
 
 void WebviewScriptQueue::run(const ipc::Document& document, std::string_view script) const {
-  support::assert_main_thread(windowing_);
+  support::assert_main_thread();
   // Asked on the main thread, where documents end: the answer holds until the script is handed on.
   const ipc::ShownDocument shown = documents_.shown(document.webview_label);
   if (shown.number != document.number) return;
