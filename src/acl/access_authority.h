@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "acl/permission.h"
+#include "support/mutex.h"
 #include "support/result.h"
 #include "support/url.h"
 #include "support/url_pattern.h"
@@ -91,7 +91,7 @@ class AccessAuthority {
   [[nodiscard]] support::Result<std::shared_ptr<const TypedScope<Entry>>> global_scope(
       std::string_view set_name,
       const std::function<support::Result<Entry>(const nlohmann::json&)>& convert) const {
-    std::lock_guard lock(cache_mutex_);
+    const support::MutexLock lock(cache_mutex_);
     const std::type_index type(typeid(Entry));
     auto set_cache = global_cache_.find(set_name);
     if (set_cache == global_cache_.end()) {
@@ -135,8 +135,10 @@ class AccessAuthority {
   ResolvedAccess access_;
   // Converted scopes of one set, by entry type: two sets may read theirs into the same type.
   using ScopeCache = std::map<std::type_index, std::any>;
-  mutable std::mutex cache_mutex_;
-  mutable std::map<std::string, ScopeCache, std::less<>> global_cache_;  // by set name
+  mutable support::Mutex cache_mutex_;
+  // By set name.
+  mutable std::map<std::string, ScopeCache, std::less<>> global_cache_
+      ORVEL_GUARDED_BY(cache_mutex_);
 };
 
 // The main window's capability in resolved form, for the front end at `frontend_host`: the 111

@@ -13,13 +13,13 @@ const support::Url* OriginCache::find(std::string_view text) const {
 
 support::Result<support::Url> OriginCache::parse(std::string_view text) {
   {
-    std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     if (const support::Url* url = find(text)) return *url;
   }
   // Parsed outside the lock; a thread that parsed the same new text first has kept it already.
   auto parsed = support::Url::parse(text);
   if (!parsed) return parsed;
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   if (find(text)) return parsed;
   entries_[next_] = Entry{std::string(text), parsed.value()};
   next_ = (next_ + 1) % kSize;
@@ -27,7 +27,7 @@ support::Result<support::Url> OriginCache::parse(std::string_view text) {
 }
 
 std::size_t OriginCache::size() const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   return static_cast<std::size_t>(
       std::ranges::count_if(entries_, [](const auto& entry) { return entry.has_value(); }));
 }

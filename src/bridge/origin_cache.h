@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "support/mutex.h"
 #include "support/result.h"
 #include "support/url.h"
 
@@ -32,11 +32,12 @@ class OriginCache {
     support::Url url;
   };
   // The kept parse of `text`, or nullptr; with the lock held.
-  [[nodiscard]] const support::Url* find(std::string_view text) const;
+  [[nodiscard]] const support::Url* find(std::string_view text) const ORVEL_REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::array<std::optional<Entry>, kSize> entries_;
-  std::size_t next_ = 0;  // the entry the next new text replaces (the oldest)
+  mutable support::Mutex mutex_;
+  std::array<std::optional<Entry>, kSize> entries_ ORVEL_GUARDED_BY(mutex_);
+  // The entry the next new text replaces (the oldest).
+  std::size_t next_ ORVEL_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace orvel::bridge

@@ -6,13 +6,13 @@
 namespace orvel::events {
 
 void NativeListeners::add(std::string_view event, EventId id, EventTarget target, Handler handler) {
-  std::lock_guard lock(table_mutex_);
+  const support::MutexLock lock(table_mutex_);
   table_[std::string(event)].push_back(
       {id, std::move(target), std::make_shared<const Handler>(std::move(handler))});
 }
 
 void NativeListeners::remove(std::string_view event, EventId id) {
-  std::lock_guard lock(table_mutex_);
+  const support::MutexLock lock(table_mutex_);
   const auto it = table_.find(event);
   if (it == table_.end()) return;
   std::erase_if(it->second, [id](const Entry& entry) { return entry.id == id; });
@@ -21,7 +21,7 @@ void NativeListeners::remove(std::string_view event, EventId id) {
 
 void NativeListeners::emit(std::string event, Recipients recipients, std::string payload_json) {
   {
-    std::lock_guard lock(queue_mutex_);
+    const support::MutexLock lock(queue_mutex_);
     queue_.push_back({std::move(event), std::move(recipients), std::move(payload_json)});
   }
   for (;;) {
@@ -37,13 +37,13 @@ void NativeListeners::emit(std::string event, Recipients recipients, std::string
     }
     // Something queued between the last look and letting go would otherwise wait for the next
     // emit.
-    std::lock_guard lock(queue_mutex_);
+    const support::MutexLock lock(queue_mutex_);
     if (queue_.empty()) return;
   }
 }
 
 bool NativeListeners::take_next(Pending& next) {
-  std::lock_guard lock(queue_mutex_);
+  const support::MutexLock lock(queue_mutex_);
   if (queue_.empty()) return false;
   next = std::move(queue_.front());
   queue_.pop_front();
@@ -53,7 +53,7 @@ bool NativeListeners::take_next(Pending& next) {
 void NativeListeners::run(const Pending& emit) {
   std::vector<std::pair<EventId, std::shared_ptr<const Handler>>> reached;
   {
-    std::lock_guard lock(table_mutex_);
+    const support::MutexLock lock(table_mutex_);
     const auto it = table_.find(emit.event);
     if (it == table_.end()) return;
     for (const Entry& entry : it->second) {

@@ -4,7 +4,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "events/event_target.h"
 #include "events/recipients.h"
 #include "events/scripts.h"
+#include "support/mutex.h"
 
 namespace orvel::events {
 
@@ -45,10 +45,10 @@ class NativeListeners {
   void run(const Pending& emit);
   [[nodiscard]] bool take_next(Pending& next);
 
-  std::mutex table_mutex_;  // held only to read or change the table, never while handlers run
-  std::map<std::string, std::vector<Entry>, std::less<>> table_;
-  std::mutex queue_mutex_;
-  std::deque<Pending> queue_;
+  support::Mutex table_mutex_;  // held only to read or change the table, never while handlers run
+  std::map<std::string, std::vector<Entry>, std::less<>> table_ ORVEL_GUARDED_BY(table_mutex_);
+  support::Mutex queue_mutex_;
+  std::deque<Pending> queue_ ORVEL_GUARDED_BY(queue_mutex_);
   std::atomic<bool> busy_ = false;  // someone is running handlers
 };
 

@@ -6,7 +6,7 @@ namespace orvel::events {
 
 bool PageListeners::add(const ipc::Document& document, std::string_view event, EventId id,
                         EventTarget target) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   // Under the lock: a document that ends after this check has its records dropped after it.
   if (!documents_.is_current(document)) return false;
   auto view = records_.try_emplace(document.webview_label).first;
@@ -17,7 +17,7 @@ bool PageListeners::add(const ipc::Document& document, std::string_view event, E
 }
 
 void PageListeners::remove(std::string_view event, EventId id) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   for (auto& [label, view] : records_) {
     const auto listeners = view.events.find(event);
     if (listeners == view.events.end()) continue;
@@ -27,13 +27,13 @@ void PageListeners::remove(std::string_view event, EventId id) {
 }
 
 void PageListeners::document_ended(std::string_view webview) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   if (const auto it = records_.find(webview); it != records_.end()) records_.erase(it);
 }
 
 bool PageListeners::has_window_listener(std::string_view window_label,
                                         std::string_view event) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   for (const auto& [label, view] : records_) {
     const auto listeners = view.events.find(event);
     if (listeners == view.events.end()) continue;
@@ -49,7 +49,7 @@ bool PageListeners::has_window_listener(std::string_view window_label,
 support::Status PageListeners::deliver(std::span<const std::string_view> webviews,
                                        std::string_view event, const Recipients& recipients,
                                        const Deliver& deliver) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   std::vector<EventId> ids;
   for (const std::string_view webview : webviews) {
     const auto view = records_.find(webview);

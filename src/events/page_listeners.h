@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "events/recipients.h"
 #include "events/scripts.h"
 #include "ipc/documents.h"
+#include "support/mutex.h"
 #include "support/result.h"
 
 namespace orvel::events {
@@ -54,8 +54,9 @@ class PageListeners {
   };
 
   const ipc::Documents& documents_;
-  mutable std::mutex mutex_;
-  std::map<std::string, WebviewRecords, std::less<>> records_;  // by web-view label
+  mutable support::Mutex mutex_;
+  // By web-view label.
+  std::map<std::string, WebviewRecords, std::less<>> records_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::events

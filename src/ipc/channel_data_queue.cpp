@@ -11,7 +11,7 @@ std::atomic<std::uint32_t>& process_data_ids() {
 
 std::optional<std::uint32_t> ChannelDataQueue::add(const Document& owner, ChannelMessage message) {
   std::optional<Entry> replaced;  // freed after the lock is let go
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   // Under the lock: a document that ends after this check has its entries dropped after it.
   if (!documents_.is_current(owner)) return std::nullopt;
   const std::uint32_t id = ids_.fetch_add(1, std::memory_order_relaxed);
@@ -27,7 +27,7 @@ std::optional<std::uint32_t> ChannelDataQueue::add(const Document& owner, Channe
 std::optional<ChannelMessage> ChannelDataQueue::take(std::uint32_t id, const Document& caller) {
   std::unordered_map<std::uint32_t, Entry>::node_type node;
   {
-    std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     const auto found = waiting_.find(id);
     if (found == waiting_.end() || !(found->second.owner == caller)) return std::nullopt;
     node = waiting_.extract(found);
@@ -37,7 +37,7 @@ std::optional<ChannelMessage> ChannelDataQueue::take(std::uint32_t id, const Doc
 
 void ChannelDataQueue::drop(std::string_view webview_label) {
   std::vector<Entry> dropped;  // freed after the lock is let go
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if (it->second.owner.webview_label == webview_label) {
       dropped.push_back(std::move(it->second));
@@ -49,7 +49,7 @@ void ChannelDataQueue::drop(std::string_view webview_label) {
 }
 
 std::size_t ChannelDataQueue::size() const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   return waiting_.size();
 }
 

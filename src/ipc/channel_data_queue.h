@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "ipc/channel_message.h"
 #include "ipc/documents.h"
+#include "support/mutex.h"
 
 namespace orvel::ipc {
 
@@ -49,8 +49,8 @@ class ChannelDataQueue {
 
   const Documents& documents_;
   std::atomic<std::uint32_t>& ids_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::uint32_t, Entry> waiting_;
+  mutable support::Mutex mutex_;
+  std::unordered_map<std::uint32_t, Entry> waiting_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::ipc

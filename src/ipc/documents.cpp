@@ -3,20 +3,20 @@
 namespace orvel::ipc {
 
 ShownDocument Documents::shown(std::string_view webview_label) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = shown_.find(webview_label);
   return it == shown_.end() ? ShownDocument{} : it->second;
 }
 
 DocumentNumber Documents::current(std::string_view webview_label) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = shown_.find(webview_label);
   return it == shown_.end() ? 0 : it->second.number;
 }
 
 DocumentNumber Documents::sender(std::string_view webview_label,
                                  std::string_view sender_origin) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = shown_.find(webview_label);
   if (it == shown_.end()) return 0;
   const ShownDocument& shown = it->second;
@@ -27,7 +27,7 @@ DocumentNumber Documents::sender(std::string_view webview_label,
 
 DocumentNumber Documents::end_current(std::string_view webview_label,
                                       std::string_view next_origin) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   auto it = shown_.find(webview_label);
   if (it == shown_.end()) it = shown_.emplace(std::string(webview_label), ShownDocument{}).first;
   it->second.origin = next_origin;

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "support/mutex.h"
 
 namespace orvel::ipc {
 
@@ -54,8 +55,9 @@ class Documents {
   DocumentNumber end_current(std::string_view webview_label, std::string_view next_origin = {});
 
  private:
-  mutable std::mutex mutex_;  // a leaf: nothing else is locked while it is held
-  std::map<std::string, ShownDocument, std::less<>> shown_;  // kept after a web view closes
+  mutable support::Mutex mutex_;  // a leaf: nothing else is locked while it is held
+  // Kept after a web view closes.
+  std::map<std::string, ShownDocument, std::less<>> shown_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::ipc

@@ -26,7 +26,7 @@ std::string ResourceTable::invalid_id_message(std::uint32_t id) {
 }
 
 std::uint32_t ResourceTable::add(std::shared_ptr<void> object, ResourceKind kind) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   std::uint32_t id = random_id();
   while (entries_.contains(id)) id = random_id();
   entries_.emplace(id, Entry{std::move(object), kind});
@@ -35,7 +35,7 @@ std::uint32_t ResourceTable::add(std::shared_ptr<void> object, ResourceKind kind
 
 support::Result<std::shared_ptr<void>> ResourceTable::get_raw(std::uint32_t id,
                                                               ResourceKind kind) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = entries_.find(id);
   if (it == entries_.end() || it->second.kind != kind)
     return support::make_error(invalid_id_message(id));
@@ -44,7 +44,7 @@ support::Result<std::shared_ptr<void>> ResourceTable::get_raw(std::uint32_t id,
 
 support::Status ResourceTable::close(std::uint32_t id) {
   std::shared_ptr<void> released;  // released after the lock
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = entries_.find(id);
   if (it == entries_.end()) return support::make_error(invalid_id_message(id));
   released = std::move(it->second.object);
@@ -54,7 +54,7 @@ support::Status ResourceTable::close(std::uint32_t id) {
 
 bool ResourceTable::remove(std::uint32_t id, ResourceKind kind) {
   std::shared_ptr<void> released;  // released after the lock
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = entries_.find(id);
   if (it == entries_.end() || it->second.kind != kind) return false;
   released = std::move(it->second.object);
@@ -64,12 +64,12 @@ bool ResourceTable::remove(std::uint32_t id, ResourceKind kind) {
 
 void ResourceTable::clear() {
   std::map<std::uint32_t, Entry> released;
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   released.swap(entries_);
 }
 
 std::size_t ResourceTable::size() const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   return entries_.size();
 }
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "ipc/arguments.h"
+#include "support/mutex.h"
 
 namespace orvel::ipc {
 
@@ -58,8 +58,8 @@ class ResourceTable {
   [[nodiscard]] support::Result<std::shared_ptr<void>> get_raw(std::uint32_t id,
                                                                ResourceKind kind) const;
 
-  mutable std::mutex mutex_;
-  std::map<std::uint32_t, Entry> entries_;
+  mutable support::Mutex mutex_;
+  std::map<std::uint32_t, Entry> entries_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::ipc

@@ -8,7 +8,7 @@ namespace orvel::menu {
 
 void HandlerChannels::set(std::string id, ipc::Channel channel) {
   ipc::Channel replaced;  // let go after the lock: its end notice may go out then
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   auto& slot = channels_[std::move(id)];
   replaced = std::exchange(slot, std::move(channel));
 }
@@ -16,7 +16,7 @@ void HandlerChannels::set(std::string id, ipc::Channel channel) {
 void HandlerChannels::notify(std::string_view id) const {
   ipc::Channel channel;
   {
-    std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     const auto it = channels_.find(id);
     if (it == channels_.end()) return;
     channel = it->second;
@@ -26,7 +26,7 @@ void HandlerChannels::notify(std::string_view id) const {
 
 void HandlerChannels::clear() {
   std::map<std::string, ipc::Channel, std::less<>> released;  // let go after the lock
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   released.swap(channels_);
 }
 

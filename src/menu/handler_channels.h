@@ -1,11 +1,11 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "ipc/channel.h"
+#include "support/mutex.h"
 
 namespace orvel::menu {
 
@@ -22,8 +22,8 @@ class HandlerChannels {
   void clear();
 
  private:
-  mutable std::mutex mutex_;  // held for one registration or look-up
-  std::map<std::string, ipc::Channel, std::less<>> channels_;
+  mutable support::Mutex mutex_;  // held for one registration or look-up
+  std::map<std::string, ipc::Channel, std::less<>> channels_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::menu

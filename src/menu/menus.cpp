@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "support/thread_check.h"
+
 namespace orvel::menu {
 
 Menus::Menus(Platform platform) : platform_(std::move(platform)) {
@@ -21,14 +23,17 @@ std::shared_ptr<Node> Menus::make(ItemKind kind, std::optional<std::string> id) 
 }
 
 void Menus::changed(const Node& node) {
+  support::assert_main_thread();
   if (platform_.toolkit) platform_.toolkit->update_item(node.entry(false));
 }
 
 void Menus::items_changed(const Node& container) {
+  support::assert_main_thread();
   if (platform_.toolkit) platform_.toolkit->update_items(container.entry(true));
 }
 
 platform::NativeWindow* Menus::window(std::string_view label) const {
+  support::assert_main_thread();
   return platform_.windows ? platform_.windows->find_window(label) : nullptr;
 }
 
@@ -39,6 +44,7 @@ support::Status Menus::show(platform::NativeWindow& window, const Node& menu) {
 }
 
 support::Result<std::shared_ptr<Node>> Menus::set_app_menu(std::shared_ptr<Node> menu) {
+  support::assert_main_thread();
   std::vector<std::string> labels;
   if (platform_.window_labels) labels = platform_.window_labels();
   for (const auto& label : labels) {
@@ -54,6 +60,7 @@ support::Result<std::shared_ptr<Node>> Menus::set_app_menu(std::shared_ptr<Node>
 
 support::Result<std::shared_ptr<Node>> Menus::set_window_menu(platform::NativeWindow& window,
                                                               std::shared_ptr<Node> menu) {
+  support::assert_main_thread();
   if (auto done = show(window, *menu); !done) return std::move(done).error();
   const std::string label(window.label());
   std::shared_ptr<Node> previous;
@@ -65,11 +72,13 @@ support::Result<std::shared_ptr<Node>> Menus::set_window_menu(platform::NativeWi
 
 support::Status Menus::popup(platform::NativeWindow& window, const Node& menu,
                              std::optional<platform::MenuPosition> at) {
+  support::assert_main_thread();
   if (!platform_.toolkit) return support::Unit{};
   return platform_.toolkit->popup(window, menu.entry(true), at);
 }
 
 void Menus::window_created(std::string_view label) {
+  support::assert_main_thread();
   if (!app_menu_) return;
   platform::NativeWindow* native = window(label);
   if (!native) return;
@@ -79,10 +88,12 @@ void Menus::window_created(std::string_view label) {
 }
 
 void Menus::window_closed(std::string_view label) {
+  support::assert_main_thread();
   if (const auto shown = shown_.find(label); shown != shown_.end()) shown_.erase(shown);
 }
 
 void Menus::activated(std::string_view window, platform::MenuNodeId key) noexcept {
+  support::assert_main_thread();
   try {
     const std::shared_ptr<Node> item = registry_->find(key);
     if (!item) return;

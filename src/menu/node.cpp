@@ -95,19 +95,19 @@ platform::MenuEntry Node::entry(bool deep) const {
 }
 
 platform::MenuNodeId NodeRegistry::enter(Node* node) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const platform::MenuNodeId key = next_++;
   nodes_.emplace(key, node);
   return key;
 }
 
 void NodeRegistry::forget(platform::MenuNodeId key) {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   nodes_.erase(key);
 }
 
 std::shared_ptr<Node> NodeRegistry::find(platform::MenuNodeId key) const {
-  std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   const auto it = nodes_.find(key);
   // A node on its way out is still entered while its destructor waits here; it has no owner left.
   return it == nodes_.end() ? nullptr : it->second->weak_from_this().lock();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include "menu/about.h"
 #include "menu/predefined.h"
 #include "platform/menus.h"
+#include "support/mutex.h"
 
 namespace orvel::menu {
 
@@ -75,9 +75,9 @@ class NodeRegistry {
   platform::MenuNodeId enter(Node* node);
   void forget(platform::MenuNodeId key);
 
-  mutable std::mutex mutex_;
-  platform::MenuNodeId next_ = 1;
-  std::unordered_map<platform::MenuNodeId, Node*> nodes_;
+  mutable support::Mutex mutex_;
+  platform::MenuNodeId next_ ORVEL_GUARDED_BY(mutex_) = 1;
+  std::unordered_map<platform::MenuNodeId, Node*> nodes_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::menu

@@ -18,6 +18,7 @@
 #include "sets/window/window_set.h"
 #include "shell/access_check.h"
 #include "support/panic.h"
+#include "support/thread_check.h"
 
 namespace orvel::shell {
 namespace {
@@ -165,6 +166,7 @@ App::App(AppBuilder builder, context::AppContext context,
   acceptance_ = std::make_unique<bridge::AcceptancePath>(
       invoke_key_, [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
                           ipc::Responder responder) {
+        support::assert_main_thread();  // the dispatcher takes calls there
         dispatcher_->execute(std::move(caller), std::move(request), std::move(responder));
       });
 }
@@ -177,16 +179,19 @@ App::~App() {
 }
 
 platform::NativeWindow* App::window(std::string_view label) {
+  support::assert_main_thread();
   const auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
 const Webview* App::webview(std::string_view label) const {
+  support::assert_main_thread();
   const auto it = webviews_.find(label);
   return it == webviews_.end() ? nullptr : &it->second;
 }
 
 bool App::webviews_of_window_bear_its_label(std::string_view window_label) const {
+  support::assert_main_thread();
   for (const auto& [label, webview] : webviews_) {
     if (webview.caller->window_label == window_label && label != window_label) return false;
   }
@@ -311,6 +316,7 @@ void App::serve_application_scheme(std::string_view window_origin, platform::Sch
 }
 
 support::Status App::create_window(const context::WindowSettings& settings) {
+  support::assert_main_thread();
   if (auto valid = context::validate_window_label(settings.label); !valid) return valid;
   auto webview = prepare_webview(settings);
   if (!webview) return std::move(webview).error();
@@ -351,6 +357,7 @@ void App::first_ready() {
 }
 
 void App::stop_work() {
+  support::assert_main_thread();
   pool_.stop();
   // The exit event: the resource tables let go of their objects (a command still holding one keeps
   // it until it ends).
@@ -363,6 +370,7 @@ void App::stop_work() {
 }
 
 void App::window_destroyed(std::string_view label) {
+  support::assert_main_thread();
   emit_window_event(label, "wevra://destroyed", "null");
   std::vector<std::string> closed;
   for (const auto& [webview_label, webview] : webviews_) {
@@ -380,6 +388,7 @@ void App::window_destroyed(std::string_view label) {
 }
 
 void App::end_document(std::string_view webview_label, std::string_view next_origin) {
+  support::assert_main_thread();
   // The number first: whatever is made for the old document from here on is refused or dropped,
   // and what was made before it goes next.
   documents_.end_current(webview_label, next_origin);
@@ -390,6 +399,8 @@ void App::end_document(std::string_view webview_label, std::string_view next_ori
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,
                              const platform::WindowingFactory& make_windowing,
                              PlatformServices platform, const ProcessEnd& end_process) {
+  // This thread runs the loop: the main thread of the thread contracts, until the App is gone.
+  const support::MainThreadRecord main_thread;
   auto windowing = make_windowing();
   if (!windowing) return std::move(windowing).error();  // the set-up hook is dropped unrun
   App app(std::move(builder), std::move(context), std::move(windowing).value(), platform);

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/thread_check.h"
+
 namespace orvel::shell {
 
 support::Status WebviewScriptQueue::evaluate(const ipc::Document& document, std::string script) {
   {
-    std::unique_lock lock(mutex_);
+    const support::MutexLock lock(mutex_);
     if (!(windowing_.is_current() && waiting_.empty())) {
       waiting_.emplace_back(document, std::move(script));
       // One posted task per waiting script: the loop runs them in the order they were posted,
@@ -23,7 +25,7 @@ support::Status WebviewScriptQueue::evaluate(const ipc::Document& document, std:
 void WebviewScriptQueue::run_next() {
   std::pair<ipc::Document, std::string> next;
   {
-    std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     if (waiting_.empty()) return;
     next = std::move(waiting_.front());
     waiting_.pop_front();
@@ -32,6 +34,7 @@ void WebviewScriptQueue::run_next() {
 }
 
 void WebviewScriptQueue::run(const ipc::Document& document, std::string_view script) const {
+  support::assert_main_thread();
   // Asked on the main thread, where documents end: the answer holds until the script is handed on.
   const ipc::ShownDocument shown = documents_.shown(document.webview_label);
   if (shown.number != document.number) return;

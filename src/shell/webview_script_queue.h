@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "ipc/documents.h"
 #include "ipc/webview_scripts.h"
 #include "platform/windowing.h"
+#include "support/mutex.h"
 
 namespace orvel::shell {
 
@@ -45,8 +45,8 @@ class WebviewScriptQueue final : public ipc::WebviewScripts {
   platform::Windowing& windowing_;
   const ipc::Documents& documents_;
   FindWindow find_;
-  std::mutex mutex_;
-  std::deque<std::pair<ipc::Document, std::string>> waiting_;
+  support::Mutex mutex_;
+  std::deque<std::pair<ipc::Document, std::string>> waiting_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::shell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "events/events.h"
 #include "ipc/window_labels.h"
+#include "support/mutex.h"
 
 namespace orvel::shell {
 
@@ -31,9 +31,9 @@ class WindowDirectory final : public events::WebviewDirectory, public ipc::Windo
       const std::function<void(std::span<const std::string_view>)>& visit) const override;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> windows_;
-  std::vector<ipc::WebviewEntry> webviews_;
+  mutable support::Mutex mutex_;
+  std::vector<std::string> windows_ ORVEL_GUARDED_BY(mutex_);
+  std::vector<ipc::WebviewEntry> webviews_ ORVEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace orvel::shell

@@ -56,11 +56,15 @@ std::string format_panic_report(std::string_view thread_name, unsigned long long
   return report;
 }
 
-void panic(std::string_view message, PanicSite site) {
+void report_panic(std::string_view message, PanicSite site) {
   const std::string report =
       format_panic_report(current_thread_name(), g_thread_id.load()(), site, message);
   // A report that cannot be written changes nothing about the stop itself.
   g_write.load()(report);
+}
+
+void panic(std::string_view message, PanicSite site) {
+  report_panic(message, site);
   throw Panic{};
 }
 

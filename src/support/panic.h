@@ -46,6 +46,9 @@ void set_current_thread_name(std::string name);
                                               unsigned long long thread_id, PanicSite site,
                                               std::string_view message);
 
+// Writes the report of the calling thread; the caller decides how it stops.
+void report_panic(std::string_view message, PanicSite site);
+
 // Writes the report of the calling thread and throws Panic.
 [[noreturn]] void panic(std::string_view message, PanicSite site = PanicSite::here());
 

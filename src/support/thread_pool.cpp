@@ -14,13 +14,13 @@ ThreadPool::~ThreadPool() {
 }
 
 bool ThreadPool::started() const {
-  std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return !workers_.empty();
 }
 
 bool ThreadPool::post(UniqueFunction<void()> task) {
   {
-    std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!stopping_) {
       if (workers_.empty()) start_locked();
       tasks_.push_back(std::move(task));
@@ -35,7 +35,7 @@ bool ThreadPool::post(UniqueFunction<void()> task) {
 void ThreadPool::stop() {
   std::deque<UniqueFunction<void()>> dropped;
   {
-    std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     stopping_ = true;
     dropped.swap(tasks_);
   }
@@ -47,7 +47,7 @@ void ThreadPool::join() {
   stop();
   std::vector<std::thread> workers;
   {
-    std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     workers.swap(workers_);
   }
   for (auto& worker : workers) worker.join();
@@ -62,8 +62,8 @@ void ThreadPool::work() {
   while (true) {
     UniqueFunction<void()> task;
     {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      MutexLock lock(mutex_);
+      while (!stopping_ && tasks_.empty()) ready_.wait(lock);
       if (stopping_) return;  // whatever is still queued was dropped by stop()
       task = std::move(tasks_.front());
       tasks_.pop_front();

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "support/mutex.h"
 #include "support/unique_function.h"
 
 namespace orvel::support {
@@ -34,15 +33,15 @@ class ThreadPool {
   [[nodiscard]] bool started() const;
 
  private:
-  void start_locked();
+  void start_locked() ORVEL_REQUIRES(mutex_);
   void work();
 
   std::size_t size_;
-  mutable std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<UniqueFunction<void()>> tasks_;
-  std::vector<std::thread> workers_;
-  bool stopping_ = false;
+  mutable Mutex mutex_;
+  ConditionVariable ready_;
+  std::deque<UniqueFunction<void()>> tasks_ ORVEL_GUARDED_BY(mutex_);
+  std::vector<std::thread> workers_ ORVEL_GUARDED_BY(mutex_);
+  bool stopping_ ORVEL_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace orvel::support

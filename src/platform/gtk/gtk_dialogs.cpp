@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_native_window.h"
+#include "support/thread_check.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -237,6 +238,7 @@ void set_starting_place(GtkFileChooser* chooser, const FileRequest& request) {
 class GtkDialogs final : public Dialogs {
  public:
   void show_message(const MessageRequest& request, NativeWindow* owner, MessageDone done) override {
+    support::assert_main_thread();
     GtkWindow* parent = gtk_owner(owner);
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(request.kind),
                                                GTK_BUTTONS_NONE, "%s", request.message.c_str());
@@ -267,6 +269,7 @@ class GtkDialogs final : public Dialogs {
   }
 
   void show_file_chooser(const FileRequest& request, NativeWindow* owner, FilesDone done) override {
+    support::assert_main_thread();
     GtkWindow* parent = gtk_owner(owner);
     const char* title = request.title ? request.title->c_str() : default_title(request.mode);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(

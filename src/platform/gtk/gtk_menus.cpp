@@ -13,6 +13,7 @@
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_menu_items.h"
 #include "platform/gtk/gtk_native_window.h"
+#include "support/thread_check.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -79,9 +80,13 @@ class GtkMenuToolkit final : public MenuToolkit {
     }
   }
 
-  void on_activate(Activated activated) override { activated_ = std::move(activated); }
+  void on_activate(Activated activated) override {
+    support::assert_main_thread();
+    activated_ = std::move(activated);
+  }
 
   support::Status set_menu_bar(NativeWindow& window, const MenuEntry* menu) override {
+    support::assert_main_thread();
     GtkNativeWindow* native = gtk_native(window);
     if (!native) return support::make_error("the window is gone");
     GtkWindow* gtk_window = native->gtk_window();
@@ -111,6 +116,7 @@ class GtkMenuToolkit final : public MenuToolkit {
 
   support::Status popup(NativeWindow& window, const MenuEntry& menu,
                         std::optional<MenuPosition> at) override {
+    support::assert_main_thread();
     GtkNativeWindow* native = gtk_native(window);
     if (!native) return support::make_error("the window is gone");
     GtkWidget* toplevel = GTK_WIDGET(native->gtk_window());
@@ -161,6 +167,7 @@ class GtkMenuToolkit final : public MenuToolkit {
   }
 
   void update_item(const MenuEntry& item) override {
+    support::assert_main_thread();
     const auto found = items_.find(item.id);
     if (found == items_.end()) return;
     const std::vector<GtkWidget*> widgets = found->second;
@@ -170,6 +177,7 @@ class GtkMenuToolkit final : public MenuToolkit {
   }
 
   void update_items(const MenuEntry& menu) override {
+    support::assert_main_thread();
     const auto found = shells_.find(menu.id);
     if (found == shells_.end()) return;
     const std::vector<GtkWidget*> shells = found->second;  // rebuilding changes the map
@@ -183,6 +191,7 @@ class GtkMenuToolkit final : public MenuToolkit {
   }
 
   void perform(NativeWindow& window, WindowAction action) override {
+    support::assert_main_thread();
     GtkNativeWindow* native = gtk_native(window);
     if (!native) return;
     GtkWindow* gtk_window = native->gtk_window();
@@ -215,6 +224,7 @@ class GtkMenuToolkit final : public MenuToolkit {
   }
 
   void show_about(NativeWindow* owner, const AboutBox& about) override {
+    support::assert_main_thread();
     GtkWindow* parent = nullptr;
     if (owner) {
       if (GtkNativeWindow* native = gtk_native(*owner)) parent = native->gtk_window();

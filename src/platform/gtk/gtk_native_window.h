@@ -11,6 +11,7 @@
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gtk_webview.h"
 #include "platform/windowing.h"
+#include "support/thread_check.h"
 
 namespace orvel::platform::gtk {
 
@@ -41,15 +42,18 @@ class GtkNativeWindow final : public NativeWindow {
   [[nodiscard]] GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   [[nodiscard]] WebKitWebView* webview() const { return webview_; }
   bool with_native_webview(const std::function<void(NativeWebview&)>& closure) override {
+    support::assert_main_thread();
     if (!webview_) return false;
     GtkNativeWebview native(webview_, guard_);  // its own reference, released on return
     closure(native);
     return true;
   }
   void load_url(std::string_view url) override {
+    support::assert_main_thread();
     if (webview_) webkit_web_view_load_uri(webview_, std::string(url).c_str());
   }
   void evaluate_script(std::string_view script) override {
+    support::assert_main_thread();
     if (!webview_) return;  // the page is gone: nothing to run it in
     webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -8,6 +8,7 @@
 
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/gtk_theme.h"
+#include "support/thread_check.h"
 
 // Last: Xlib's macros (Status, None, ...) would break the headers above.
 #include <gdk/gdkx.h>
@@ -63,11 +64,13 @@ bool allows(const std::optional<std::vector<GdkAtom>>& actions, const char* acti
 class GtkWindowQueries final : public WindowQueries {
  public:
   double scale_factor(NativeWindow& window) override {
+    support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     return widget ? gtk_widget_get_scale_factor(widget) : 1;
   }
 
   LogicalRect inner_rect(NativeWindow& window) override {
+    support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     if (!widget) return {};
     GdkWindow* gdk = gtk_widget_get_window(widget);
@@ -91,6 +94,7 @@ class GtkWindowQueries final : public WindowQueries {
   }
 
   LogicalRect outer_rect(NativeWindow& window) override {
+    support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!gdk) return inner_rect(window);
@@ -100,6 +104,7 @@ class GtkWindowQueries final : public WindowQueries {
   }
 
   LogicalRect webview_rect(NativeWindow& window) override {
+    support::assert_main_thread();
     auto* native = dynamic_cast<GtkNativeWindow*>(&window);
     if (!native || !native->webview()) return {};
     // The web view fills the client area (a menu bar lies outside it).
@@ -109,15 +114,20 @@ class GtkWindowQueries final : public WindowQueries {
   }
 
   std::string title(NativeWindow& window) override {
+    support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     const gchar* title = widget ? gtk_window_get_title(GTK_WINDOW(widget)) : nullptr;
     return title ? title : "";
   }
 
   // The same source as the window's theme-changed events.
-  Theme theme(NativeWindow& /*window*/) override { return desktop_theme(); }
+  Theme theme(NativeWindow& /*window*/) override {
+    support::assert_main_thread();
+    return desktop_theme();
+  }
 
   WindowStates states(NativeWindow& window) override {
+    support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     if (!widget) return {};
     GtkWindow* gtk = GTK_WINDOW(widget);
@@ -145,6 +155,7 @@ class GtkWindowQueries final : public WindowQueries {
   }
 
   void set_maximized(NativeWindow& window, bool maximized) override {
+    support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     if (!widget) return;
     if (maximized) {
@@ -155,6 +166,7 @@ class GtkWindowQueries final : public WindowQueries {
   }
 
   std::vector<MonitorInfo> monitors() override {
+    support::assert_main_thread();
     std::vector<MonitorInfo> list;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return list;
@@ -177,6 +189,7 @@ class GtkWindowQueries final : public WindowQueries {
   }
 
   LogicalPoint cursor_position() override {
+    support::assert_main_thread();
     LogicalPoint point;
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;

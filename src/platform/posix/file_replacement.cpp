@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "platform/os_file.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/process.h"
+#include "support/mutex.h"
 
 namespace orvel::platform {
 namespace {
@@ -101,7 +101,7 @@ class LiveFiles {
   // A new file in `folder`, named after `target`, listed until renamed or removed. 0 or the error
   // number.
   int make(int folder, std::string_view target, mode_t permissions, Made& out) {
-    const std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     if (closed_) return ECANCELED;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = temporary_name(target);
@@ -121,7 +121,7 @@ class LiveFiles {
   // The listed file takes the name `target` in its folder. 0 or the error number; ECANCELED once
   // the exit path has removed it.
   int rename(std::uint64_t id, const std::string& target, bool keep_existing) {
-    const std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     const auto found = entries_.find(id);
     if (closed_ || found == entries_.end()) return ECANCELED;
     const Entry& entry = found->second;
@@ -137,7 +137,7 @@ class LiveFiles {
 
   // Removes the file unless it was renamed or the exit path removed it already.
   void remove(std::uint64_t id) noexcept {
-    const std::lock_guard lock(mutex_);
+    const support::MutexLock lock(mutex_);
     const auto found = entries_.find(id);
     if (found == entries_.end()) return;
     (void)::unlinkat(found->second.folder, found->second.name.c_str(), 0);
@@ -147,11 +147,12 @@ class LiveFiles {
   void abandon() noexcept {
     // Tried rather than timed: ThreadSanitizer does not see a timed lock taken.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!mutex_.try_lock()) {
+    while (true) {
+      if (mutex_.try_lock()) break;
       if (std::chrono::steady_clock::now() >= deadline) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const std::lock_guard lock(mutex_, std::adopt_lock);
+    const support::MutexLock lock(mutex_, std::adopt_lock);
     closed_ = true;
     for (const auto& [id, entry] : entries_) (void)::unlinkat(entry.folder, entry.name.c_str(), 0);
     entries_.clear();
@@ -163,10 +164,10 @@ class LiveFiles {
     std::string name;
   };
 
-  std::mutex mutex_;
-  bool closed_ = false;
-  std::uint64_t next_id_ = 0;
-  std::map<std::uint64_t, Entry> entries_;
+  support::Mutex mutex_;
+  bool closed_ ORVEL_GUARDED_BY(mutex_) = false;
+  std::uint64_t next_id_ ORVEL_GUARDED_BY(mutex_) = 0;
+  std::map<std::uint64_t, Entry> entries_ ORVEL_GUARDED_BY(mutex_);
 };
 
 LiveFiles& live_files() {

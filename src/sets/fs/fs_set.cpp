@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -137,18 +136,21 @@ Answer read_text_file_lines_next(ipc::CommandContext& call) {
   const auto rid = call.args().required<std::uint32_t>("rid");
   auto& table = resources_of(call);
   const auto resource = or_fail(table.get<LineReaderResource>(rid, ipc::ResourceKind::line_reader));
-  std::unique_lock lock(resource->mutex);
-  auto line = resource->reader.next();
-  if (!line) {
-    fail("failed to read file as text at path: " + resource->shown +
-         " with error: " + line.error().message);
+  std::optional<std::vector<std::uint8_t>> line;
+  {
+    const support::MutexLock lock(resource->mutex);
+    auto next = resource->reader.next();
+    if (!next) {
+      fail("failed to read file as text at path: " + resource->shown +
+           " with error: " + next.error().message);
+    }
+    line = std::move(next).value();
   }
-  if (!line.value()) {
-    lock.unlock();
+  if (!line) {
     (void)table.remove(rid, ipc::ResourceKind::line_reader);
     return bytes_answer({1});
   }
-  std::vector<std::uint8_t> bytes = std::move(*line.value());
+  std::vector<std::uint8_t> bytes = std::move(*line);
   bytes.push_back(0);
   return bytes_answer(std::move(bytes));
 }
@@ -158,7 +160,7 @@ Answer write(ipc::CommandContext& call) {
   const auto data = call.args().required<ByteArray>("data");
   const auto resource =
       or_fail(resources_of(call).get<OpenFileResource>(rid, ipc::ResourceKind::open_file));
-  const std::lock_guard lock(resource->mutex);
+  const support::MutexLock lock(resource->mutex);
   auto count = resource->file.write_some(data.bytes);
   if (!count) fail("failed to write bytes to file with error: " + count.error().message);
   return ipc::answer_json(count.value());

@@ -1,6 +1,5 @@
 #include "sets/fs/scope.h"
 
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -152,14 +151,14 @@ support::Status FsScope::admit(const std::filesystem::path& path, std::string_vi
   const std::string self = escape_pattern(real->text());
   std::optional<std::string> below;
   if (!contents.empty()) below = (self.ends_with('/') ? self : self + '/') + std::string(contents);
-  const std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   if (auto added = allowed_.add(self); !added) return added;
   if (below) return allowed_.add(*below);
   return support::Unit{};
 }
 
 ScopeVerdict FsScope::test(const platform::CanonicalPath& path) const {
-  const std::lock_guard lock(mutex_);
+  const support::MutexLock lock(mutex_);
   return allowed_.matches(path) ? ScopeVerdict::allowed : ScopeVerdict::neither;
 }
 

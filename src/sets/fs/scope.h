@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "platform/file_paths.h"
 #include "sets/path/base_directory.h"
+#include "support/mutex.h"
 #include "support/result.h"
 #include "support/wildcard.h"
 
@@ -92,8 +92,8 @@ class FsScope {
   [[nodiscard]] support::Status admit(const std::filesystem::path& path, std::string_view contents);
 
   // A plain mutex: a reader-preferring shared lock could starve admissions while fs commands run.
-  mutable std::mutex mutex_;
-  PatternList allowed_;
+  mutable support::Mutex mutex_;
+  PatternList allowed_ ORVEL_GUARDED_BY(mutex_);
 };
 
 // The gate of every path-taking fs command. Resolves `path` (canonical_path) and tests it
