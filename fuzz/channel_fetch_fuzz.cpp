@@ -17,16 +17,17 @@
 #include <optional>
 #include <string>
 
+#include "channels/channel.h"
+#include "channels/channel_data_queue.h"
+#include "channels/channel_scripts.h"
 #include "command_call.h"
 #include "fakes/fake_webview_scripts.h"
-#include "ipc/channel.h"
-#include "ipc/channel_data_queue.h"
-#include "ipc/channel_scripts.h"
 #include "sets/channel/channel_set.h"
 
 namespace {
 
 using orvel::fuzz::check;
+namespace channels = orvel::channels;
 namespace ipc = orvel::ipc;
 
 constexpr std::uint32_t kCallback = 7;
@@ -34,7 +35,7 @@ constexpr std::uint32_t kCallback = 7;
 // The data id a fetch script asks for.
 std::optional<std::uint32_t> fetched_id(const std::string& script) {
   if (!script.starts_with("window.__WEVRA_INTERNALS__.invoke('")) return std::nullopt;
-  const std::string marker = "'" + std::string(ipc::kChannelIdHeader) + "': '";
+  const std::string marker = "'" + std::string(channels::kChannelIdHeader) + "': '";
   const std::size_t at = script.find(marker);
   if (at == std::string::npos) return std::nullopt;
   const std::size_t begin = at + marker.size();
@@ -43,13 +44,13 @@ std::optional<std::uint32_t> fetched_id(const std::string& script) {
 
 class Fetcher {
  public:
-  explicit Fetcher(ipc::ChannelDataQueue& queue) {
-    services_.provide<ipc::ChannelDataQueue>(&queue);
+  explicit Fetcher(channels::ChannelDataQueue& queue) {
+    services_.provide<channels::ChannelDataQueue>(&queue);
   }
 
   ipc::CommandAnswer fetch(std::optional<std::string> header) {
     ipc::Headers headers;
-    if (header) headers.add(std::string(ipc::kChannelIdHeader), std::move(*header));
+    if (header) headers.add(std::string(channels::kChannelIdHeader), std::move(*header));
     return orvel::fuzz::call_command(
         set_, "fetch", nlohmann::json(nullptr), services_,
         std::make_shared<ipc::Caller>(ipc::Caller{.webview_label = "main"}), std::move(headers));
@@ -79,25 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     header = std::string(rest.substr(0, newline));
     rest.remove_prefix(newline + 1);
   }
-  ipc::ChannelMessage message = ipc::Bytes(rest.begin(), rest.end());
+  channels::ChannelMessage message = ipc::Bytes(rest.begin(), rest.end());
   if (!raw) {
     const auto value = orvel::fuzz::json_of(rest);
     if (!value) return 0;
-    message = ipc::json_message(*value);
+    message = channels::json_message(*value);
   }
-  const ipc::ChannelMessage sent = message;
+  const channels::ChannelMessage sent = message;
 
   orvel::fakes::FakeWebviewScripts scripts;
   std::atomic<std::uint32_t> ids{(data[0] & 8) != 0 ? UINT32_MAX : 0u};
   const std::uint32_t next_id = ids.load();
   const ipc::Documents documents;
-  ipc::ChannelDataQueue queue(documents, ids);
+  channels::ChannelDataQueue queue(documents, ids);
   Fetcher fetcher(queue);
   {
-    const ipc::ChannelServices services{scripts, queue, documents};
+    const channels::ChannelServices services{scripts, queue, documents};
     const ipc::Document main{"main", 0};
-    const ipc::Channel channel = page ? ipc::open_page_channel(services, kCallback, main)
-                                      : ipc::open_callback_channel(services, main, kCallback);
+    const channels::Channel channel =
+        page ? channels::open_page_channel(services, kCallback, main)
+             : channels::open_callback_channel(services, main, kCallback);
     check(channel.send(std::move(message)).ok(), "a send goes out");
   }
   const auto handed = scripts.handed();
@@ -105,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(handed.front().first == "main", "the script goes to the channel's web view");
   const std::string& script = handed.front().second;
   if (page) {
-    check(handed.back().second == ipc::callback_script(kCallback, ipc::end_argument(1)),
+    check(handed.back().second == channels::callback_script(kCallback, channels::end_argument(1)),
           "a page channel ends after its one message", handed.back().second);
   }
 
-  const auto* json = std::get_if<ipc::JsonText>(&sent);
+  const auto* json = std::get_if<channels::JsonText>(&sent);
   const std::size_t length = json ? json->text.size() : std::get<ipc::Bytes>(sent).size();
   const bool inline_expected = length < (json ? 8192u : 1024u);
   const auto data_id = fetched_id(script);
@@ -131,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (inline_expected) {
     const std::string carried =
-        json ? json->text : ipc::byte_array_text(std::get<ipc::Bytes>(sent));
+        json ? json->text : channels::byte_array_text(std::get<ipc::Bytes>(sent));
     check(script.find(carried) != std::string::npos, "a small message travels as it is");
     check(is_failure(fetcher.fetch(std::to_string(next_id)), "data not found"),
           "a small message is not queued");

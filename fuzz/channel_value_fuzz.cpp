@@ -9,16 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "channels/channel_argument.h"
+#include "channels/channel_data_queue.h"
 #include "fuzz_support.h"
-#include "ipc/channel_argument.h"
-#include "ipc/channel_data_queue.h"
 #include "ipc/webview_scripts.h"
 #include "support/utf8.h"
 
 namespace {
 
+using orvel::channels::kChannelPrefix;
 using orvel::fuzz::check;
-using orvel::ipc::kChannelPrefix;
 
 std::optional<std::uint32_t> reference_id(std::string_view text) {
   if (!text.starts_with(kChannelPrefix)) return std::nullopt;
@@ -38,11 +38,11 @@ const orvel::ipc::Services& channel_services() {
   static NoPage page;
   static std::atomic<std::uint32_t> ids{0};
   static const orvel::ipc::Documents documents;
-  static orvel::ipc::ChannelDataQueue queue{documents, ids};
+  static orvel::channels::ChannelDataQueue queue{documents, ids};
   static const orvel::ipc::Services services = [] {
     orvel::ipc::Services out;
     out.provide<orvel::ipc::WebviewScripts>(&page);
-    out.provide<orvel::ipc::ChannelDataQueue>(&queue);
+    out.provide<orvel::channels::ChannelDataQueue>(&queue);
     out.provide<const orvel::ipc::Documents>(&documents);
     return out;
   }();
@@ -53,13 +53,13 @@ const orvel::ipc::Services& channel_services() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = orvel::fuzz::text_of(data, size);
-  const auto parsed = orvel::ipc::parse_channel_value(text);
+  const auto parsed = orvel::channels::parse_channel_value(text);
   const auto expected = reference_id(text);
   check(parsed.ok() == expected.has_value(), "accepted exactly by the rule", text);
   if (parsed) {
     check(parsed.value() == *expected, "the id is the digits' value", text);
     const std::string written = std::string(kChannelPrefix) + std::to_string(parsed.value());
-    const auto again = orvel::ipc::parse_channel_value(written);
+    const auto again = orvel::channels::parse_channel_value(written);
     check(again.ok() && again.value() == parsed.value(), "a written id reads back", written);
   } else {
     check(parsed.error().message == "invalid channel value `" + std::string(text) +
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::make_shared<orvel::ipc::Caller>(orvel::ipc::Caller{.webview_label = "main"}),
       channel_services(), orvel::ipc::Responder());
   try {
-    const orvel::ipc::Channel channel = orvel::ipc::read_channel_argument(call, "onEvent");
+    const orvel::channels::Channel channel =
+        orvel::channels::read_channel_argument(call, "onEvent");
     check(parsed.ok() && channel.id() == parsed.value(), "the argument reader agrees", text);
   } catch (const orvel::ipc::CommandFailure& failure) {
     check(!parsed.ok() && failure.message() == parsed.error().message,

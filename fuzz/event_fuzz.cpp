@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "command_call.h"
-#include "events/event_name.h"
-#include "events/event_target.h"
-#include "events/events.h"
+#include "event_bus/event_name.h"
+#include "event_bus/event_target.h"
+#include "event_bus/events.h"
 #include "fakes/fake_webview_scripts.h"
 #include "sets/event/event_set.h"
 
@@ -33,7 +33,7 @@ namespace {
 
 using nlohmann::json;
 using orvel::fuzz::check;
-namespace events = orvel::events;
+namespace event_bus = orvel::event_bus;
 namespace ipc = orvel::ipc;
 
 bool reference_alphanumeric(UChar32 c) {
@@ -55,12 +55,12 @@ bool reference_valid_name(std::string_view name) {
 }
 
 void check_name(std::string_view text) {
-  const bool valid = events::is_valid_event_name(text);
+  const bool valid = event_bus::is_valid_event_name(text);
   check(valid == reference_valid_name(text), "the name rule is the reference's", text);
-  const auto read = events::EventName::from_argument(json(std::string(text)));
+  const auto read = event_bus::EventName::from_argument(json(std::string(text)));
   check(read.ok() == valid, "the argument reader follows the name rule", text);
   if (!read) {
-    check(read.error().message == events::kEventNameRefusal,
+    check(read.error().message == event_bus::kEventNameRefusal,
           "a name is refused with the rule's text", read.error().message);
     return;
   }
@@ -71,30 +71,30 @@ void check_name(std::string_view text) {
 }
 
 // The target rule, read from the documented shape; none for a refused value.
-std::optional<events::EventTarget> reference_target(const json& value) {
-  constexpr std::array<std::pair<std::string_view, events::TargetKind>, 6> kKinds{{
-      {"Any", events::TargetKind::any},
-      {"AnyLabel", events::TargetKind::any_label},
-      {"App", events::TargetKind::app},
-      {"Window", events::TargetKind::window},
-      {"Webview", events::TargetKind::webview},
-      {"WebviewWindow", events::TargetKind::webview_window},
+std::optional<event_bus::EventTarget> reference_target(const json& value) {
+  constexpr std::array<std::pair<std::string_view, event_bus::TargetKind>, 6> kKinds{{
+      {"Any", event_bus::TargetKind::any},
+      {"AnyLabel", event_bus::TargetKind::any_label},
+      {"App", event_bus::TargetKind::app},
+      {"Window", event_bus::TargetKind::window},
+      {"Webview", event_bus::TargetKind::webview},
+      {"WebviewWindow", event_bus::TargetKind::webview_window},
   }};
   if (!value.is_object() || !value.contains("kind") || !value["kind"].is_string()) return {};
   const std::string kind = value["kind"].get<std::string>();
   for (const auto& [name, target_kind] : kKinds) {
     if (name != kind) continue;
     const bool labelled =
-        target_kind != events::TargetKind::any && target_kind != events::TargetKind::app;
-    if (!labelled) return events::EventTarget{target_kind, {}};
+        target_kind != event_bus::TargetKind::any && target_kind != event_bus::TargetKind::app;
+    if (!labelled) return event_bus::EventTarget{target_kind, {}};
     if (!value.contains("label") || !value["label"].is_string()) return {};
-    return events::EventTarget{target_kind, value["label"].get<std::string>()};
+    return event_bus::EventTarget{target_kind, value["label"].get<std::string>()};
   }
   return {};
 }
 
 void check_target(const json& value) {
-  const auto read = events::EventTarget::from_argument(value);
+  const auto read = event_bus::EventTarget::from_argument(value);
   const auto expected = reference_target(value);
   check(read.ok() == expected.has_value(), "the target reader follows the rule", value.dump());
   if (!read) {
@@ -108,12 +108,12 @@ void check_target(const json& value) {
   const std::string written = read->to_json();
   const auto again = orvel::fuzz::json_of(written);
   check(again.has_value(), "a written target is JSON", written);
-  const auto reread = events::EventTarget::from_argument(*again);
+  const auto reread = event_bus::EventTarget::from_argument(*again);
   check(reread.ok() && reread.value() == read.value(), "a written target reads back", written);
 }
 
 // One web view, "main".
-class OneWebview final : public events::WebviewDirectory {
+class OneWebview final : public event_bus::WebviewDirectory {
  public:
   void with_webviews(
       const std::function<void(std::span<const std::string_view>)>& visit) const override {
@@ -137,9 +137,9 @@ void check_commands(const json& args) {
   orvel::fakes::FakeWebviewScripts scripts;
   OneWebview webviews;
   const ipc::Documents documents;
-  events::Events events(scripts, webviews, documents);
+  event_bus::Events events(scripts, webviews, documents);
   ipc::Services services;
-  services.provide<events::Events>(&events);
+  services.provide<event_bus::Events>(&events);
   const ipc::ServiceSet set = orvel::sets::event::event_set();
   const auto caller = std::make_shared<ipc::Caller>(ipc::Caller{"main", "main"});
   const auto call = [&](const std::string& command) {
@@ -153,8 +153,8 @@ void check_commands(const json& args) {
   // The readers listen uses, in its order: listen accepts exactly what they all accept.
   const bool readable =
       args.is_object() && args.contains("event") &&
-      events::EventName::from_argument(args["event"]).ok() && args.contains("target") &&
-      events::EventTarget::from_argument(args["target"]).ok() && args.contains("handler") &&
+      event_bus::EventName::from_argument(args["event"]).ok() && args.contains("target") &&
+      event_bus::EventTarget::from_argument(args["target"]).ok() && args.contains("handler") &&
       ipc::ArgumentType<std::uint32_t>::convert(args["handler"]).ok();
   check(readable == !orvel::fuzz::failure_of(listened).has_value(),
         "listen accepts what its readers accept", args.dump());

@@ -20,12 +20,12 @@
 #include <variant>
 #include <vector>
 
+#include "channels/channel_argument.h"
+#include "channels/channel_data_queue.h"
+#include "channels/channel_scripts.h"
 #include "command_call.h"
 #include "fakes/fake_webview_scripts.h"
-#include "ipc/channel_argument.h"
-#include "ipc/channel_data_queue.h"
-#include "ipc/channel_scripts.h"
-#include "menu/menus.h"
+#include "menu_model/menus.h"
 #include "sets/menu/menu_set.h"
 #include "sets/menu/records.h"
 
@@ -33,9 +33,10 @@ namespace {
 
 using nlohmann::json;
 using orvel::fuzz::check;
+namespace channels = orvel::channels;
 namespace ipc = orvel::ipc;
 namespace records = orvel::sets::menu;
-using orvel::menu::ItemKind;
+using orvel::menu_model::ItemKind;
 
 constexpr std::string_view kNoRecordForm =
     "data did not match any variant of untagged enum MenuItemRecord";
@@ -52,7 +53,7 @@ void check_fields(const json& value, const records::ItemFields& fields) {
   check(text && text->is_string() && text->get<std::string>() == fields.text,
         "an item's text is the record's", value.dump());
   if (fields.handler) {
-    const auto id = ipc::parse_channel_value(member(value, "handler")->get<std::string>());
+    const auto id = channels::parse_channel_value(member(value, "handler")->get<std::string>());
     check(id.ok() && id.value() == fields.handler->channel, "an item's handler is the record's");
   }
 }
@@ -111,19 +112,19 @@ std::size_t handler_count(const std::vector<records::ItemRecord>& items) {
 
 bool is_end_notice(const std::string& script) {
   return script.starts_with("window.__WEVRA_INTERNALS__.runCallback(") &&
-         script.ends_with(", " + ipc::end_argument(0) + ")");
+         script.ends_with(", " + channels::end_argument(0) + ")");
 }
 
 void check_new(const json& args) {
   orvel::fakes::FakeWebviewScripts scripts;
   std::atomic<std::uint32_t> data_ids{0};
   const ipc::Documents documents;
-  ipc::ChannelDataQueue queue(documents, data_ids);
-  orvel::menu::Menus menus({});
+  channels::ChannelDataQueue queue(documents, data_ids);
+  orvel::menu_model::Menus menus({});
   ipc::Services services;
-  services.provide<orvel::menu::Menus>(&menus);
+  services.provide<orvel::menu_model::Menus>(&menus);
   services.provide<ipc::WebviewScripts>(&scripts);
-  services.provide<ipc::ChannelDataQueue>(&queue);
+  services.provide<channels::ChannelDataQueue>(&queue);
   services.provide<const ipc::Documents>(&documents);
   const auto caller = std::make_shared<ipc::Caller>(
       ipc::Caller{"main", "main", std::make_shared<ipc::ResourceTable>(), nullptr});
@@ -144,7 +145,7 @@ void check_new(const json& args) {
     if (options->items) named += handler_count(*options->items);
     const json* handler = member(args, "handler");
     if (handler && handler->is_string() &&
-        ipc::parse_channel_value(handler->get<std::string>()).ok()) {
+        channels::parse_channel_value(handler->get<std::string>()).ok()) {
       ++named;
     }
   }
@@ -169,8 +170,8 @@ void check_new(const json& args) {
     check(pair && pair->is_array() && pair->size() == 2 && (*pair)[0].is_number_unsigned() &&
               (*pair)[1].is_string(),
           "new answers [rid, id]");
-    const auto node = caller->resources->get<orvel::menu::Node>(
-        (*pair)[0].get<std::uint32_t>(), orvel::menu::resource_kind(kind->kind));
+    const auto node = caller->resources->get<orvel::menu_model::Node>(
+        (*pair)[0].get<std::uint32_t>(), orvel::menu_model::resource_kind(kind->kind));
     check(node.ok(), "the new object is in the caller's table, of its kind");
     check(node.value()->id() == (*pair)[1].get<std::string>(), "the answer names the object");
     if (kind->kind != ItemKind::predefined) {

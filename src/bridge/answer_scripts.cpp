@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/channel_scripts.h"
+#include "channels/channel_scripts.h"
 #include "support/script_json.h"
 
 namespace orvel::bridge {
@@ -51,9 +51,9 @@ JsonCallbackScript json_callback_script(std::uint32_t callback, std::string_view
 std::string json_callback_form(std::uint32_t callback, std::string_view json_text) {
   const std::string_view text = trim_json_whitespace(json_text);
   if (text.size() > kJsonParseThreshold && (text.front() == '{' || text.front() == '[')) {
-    if (auto argument = parse_call(text)) return ipc::callback_script(callback, *argument);
+    if (auto argument = parse_call(text)) return channels::callback_script(callback, *argument);
   }
-  return ipc::callback_script(callback, support::json_expression(text));
+  return channels::callback_script(callback, support::json_expression(text));
 }
 
 std::string json_error_text(const support::JsonError& error) {

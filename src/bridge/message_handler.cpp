@@ -10,7 +10,7 @@ namespace orvel::bridge {
 
 FallbackMessageHandler::FallbackMessageHandler(const AcceptancePath& acceptance,
                                                FindCaller find_caller,
-                                               ipc::ChannelServices services)
+                                               channels::ChannelServices services)
     : acceptance_(acceptance), find_caller_(std::move(find_caller)), services_(services) {}
 
 void FallbackMessageHandler::operator()(std::string_view webview_label,

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "bridge/ipc_scheme.h"
-#include "ipc/channel.h"
+#include "channels/channel.h"
 
 namespace orvel::bridge {
 
@@ -14,7 +14,7 @@ namespace orvel::bridge {
 class FallbackMessageHandler {
  public:
   FallbackMessageHandler(const AcceptancePath& acceptance, FindCaller find_caller,
-                         ipc::ChannelServices services);
+                         channels::ChannelServices services);
 
   // On the main thread: the web view's label, the URL of the document that posted the text (as the
   // engine knows it, never as the page states it) and its origin, and the text. A web view that is
@@ -25,7 +25,7 @@ class FallbackMessageHandler {
  private:
   const AcceptancePath& acceptance_;
   FindCaller find_caller_;
-  ipc::ChannelServices services_;
+  channels::ChannelServices services_;
 };
 
 }  // namespace orvel::bridge

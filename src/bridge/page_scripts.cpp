@@ -9,7 +9,7 @@
 
 #include "bridge/template_render.h"
 #include "embedded_text.h"
-#include "events/scripts.h"
+#include "event_bus/scripts.h"
 #include "support/panic.h"
 
 namespace orvel::bridge {
@@ -93,8 +93,8 @@ support::Result<std::string> render_bundle(const WebviewScriptInputs& inputs) {
                   .render(embedded::core_js);
   if (!core) return core;
   auto events = FieldList()
-                    .json("listeners_object_name", events::kListenersObjectName)
-                    .json("listeners_function_name", events::kListenersFunctionName)
+                    .json("listeners_object_name", event_bus::kListenersObjectName)
+                    .json("listeners_function_name", event_bus::kListenersFunctionName)
                     .render(embedded::event_initialization_js);
   if (!events) return events;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "bridge/answer_scripts.h"
-#include "ipc/channel_scripts.h"
+#include "channels/channel_scripts.h"
 #include "ipc/dispatch.h"
 
 namespace orvel::bridge {
@@ -19,17 +19,18 @@ std::string json_form(const PostMessageRoute& route, std::string_view json_text)
                             fault.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void send_once(const ipc::ChannelServices& services, const PostMessageRoute& route,
-               ipc::ChannelMessage message) {
-  ipc::Channel channel = ipc::open_callback_channel(services, route.document, route.callback);
+void send_once(const channels::ChannelServices& services, const PostMessageRoute& route,
+               channels::ChannelMessage message) {
+  channels::Channel channel =
+      channels::open_callback_channel(services, route.document, route.callback);
   (void)channel.send(std::move(message));  // a loop that has ended takes nothing
   channel.release();
 }
 
 }  // namespace
 
-void deliver_fallback_answer(const ipc::ChannelServices& services, const PostMessageRoute& route,
-                             ipc::CommandAnswer answer) {
+void deliver_fallback_answer(const channels::ChannelServices& services,
+                             const PostMessageRoute& route, ipc::CommandAnswer answer) {
   const bool channel_allowed =
       route.command != ipc::kChannelFetchCommand && !route.custom_protocol_ipc_blocked;
   std::string script;
@@ -38,19 +39,19 @@ void deliver_fallback_answer(const ipc::ChannelServices& services, const PostMes
         route.error, failure->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
     if (channel_allowed) return send_once(services, route, std::move(bytes->bytes));
-    script = json_callback_form(route.callback, ipc::byte_array_text(bytes->bytes));
+    script = json_callback_form(route.callback, channels::byte_array_text(bytes->bytes));
   } else {
     auto& json = std::get<ipc::JsonAnswer>(answer);
     const bool structured =
         !json.text.empty() && (json.text.front() == '{' || json.text.front() == '[');
     if (channel_allowed && structured)
-      return send_once(services, route, ipc::JsonText{std::move(json.text)});
+      return send_once(services, route, channels::JsonText{std::move(json.text)});
     script = json_form(route, json.text);
   }
   (void)services.scripts.evaluate(route.document, std::move(script));
 }
 
-ipc::Responder postmessage_responder(ipc::ChannelServices services, PostMessageRoute route) {
+ipc::Responder postmessage_responder(channels::ChannelServices services, PostMessageRoute route) {
   return ipc::Responder([services, route = std::move(route)](ipc::CommandAnswer answer) {
     deliver_fallback_answer(services, route, std::move(answer));
   });

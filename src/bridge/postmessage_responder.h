@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "channels/channel.h"
 #include "ipc/answer.h"
-#include "ipc/channel.h"
 
 namespace orvel::bridge {
 
@@ -25,12 +25,12 @@ struct PostMessageRoute {
 // bytes go as an array of their values and JSON as it is, in the JSON callback form. A JSON text
 // that is not one JSON value reaches the error identifier as its "JSON error: ..." text. Any
 // thread; a script that cannot be handed over is dropped.
-void deliver_fallback_answer(const ipc::ChannelServices& services, const PostMessageRoute& route,
-                             ipc::CommandAnswer answer);
+void deliver_fallback_answer(const channels::ChannelServices& services,
+                             const PostMessageRoute& route, ipc::CommandAnswer answer);
 
 // The responder of one fallback message. Released unanswered (a wrong invoke key), it sends
 // nothing.
-[[nodiscard]] ipc::Responder postmessage_responder(ipc::ChannelServices services,
+[[nodiscard]] ipc::Responder postmessage_responder(channels::ChannelServices services,
                                                    PostMessageRoute route);
 
 }  // namespace orvel::bridge

@@ -137,10 +137,10 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<const sets::path::BaseDirectories>(&base_directories_);
   services_.provide<sets::fs::FsScope>(&fs_scope_);
   services_.provide<ipc::WebviewScripts>(&scripts_);
-  services_.provide<ipc::ChannelDataQueue>(&channel_data_);
+  services_.provide<channels::ChannelDataQueue>(&channel_data_);
   services_.provide<const ipc::Documents>(&documents_);
-  services_.provide<events::Events>(&events_);
-  services_.provide<menu::Menus>(&menus_);
+  services_.provide<event_bus::Events>(&events_);
+  services_.provide<menu_model::Menus>(&menus_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
   if (platform_.dialogs) services_.provide<platform::Dialogs>(platform_.dialogs);
   services_.provide<ipc::WindowLabels>(&directory_);
@@ -279,12 +279,13 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
   };
   webview.schemes.emplace_back("ipc", bridge::IpcSchemeHandler(*acceptance_, find_caller));
   // Calls posted as messages once the bridge scheme has failed take the same acceptance path.
-  webview.message_handler =
-      [label = settings.label, handler = bridge::FallbackMessageHandler(
-                                   *acceptance_, find_caller, ipc::channel_services(services_))](
-          std::string_view document_url, std::string_view document_origin, std::string_view text) {
-        handler(label, document_url, document_origin, text);
-      };
+  webview.message_handler = [label = settings.label,
+                             handler = bridge::FallbackMessageHandler(
+                                 *acceptance_, find_caller, channels::channel_services(services_))](
+                                std::string_view document_url, std::string_view document_origin,
+                                std::string_view text) {
+    handler(label, document_url, document_origin, text);
+  };
   return webview;
 }
 
@@ -334,8 +335,10 @@ support::Status App::create_window(const context::WindowSettings& settings) {
   menus_.window_created(settings.label);
   // Before any page can listen, so only the shell's own listeners can hear these.
   const std::string label_payload = nlohmann::json{{"label", settings.label}}.dump();
-  (void)events_.emit_json("wevra://webview-created", events::Recipients::everyone(), label_payload);
-  (void)events_.emit_json("wevra://window-created", events::Recipients::everyone(), label_payload);
+  (void)events_.emit_json("wevra://webview-created", event_bus::Recipients::everyone(),
+                          label_payload);
+  (void)events_.emit_json("wevra://window-created", event_bus::Recipients::everyone(),
+                          label_payload);
   return support::Unit{};
 }
 

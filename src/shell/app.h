@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "bridge/ipc_scheme.h"
+#include "channels/channel_data_queue.h"
 #include "context/app_context.h"
-#include "events/events.h"
-#include "ipc/channel_data_queue.h"
+#include "event_bus/events.h"
 #include "ipc/dispatch.h"
 #include "ipc/documents.h"
 #include "ipc/main_thread.h"
-#include "menu/menus.h"
+#include "menu_model/menus.h"
 #include "platform/dialogs.h"
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
@@ -77,11 +77,11 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   // Runs scripts in a web view's page, in order, from any thread.
   [[nodiscard]] ipc::WebviewScripts& scripts() { return scripts_; }
   // Named events: the page's listeners and the shell's own emits.
-  [[nodiscard]] events::Events& events() { return events_; }
+  [[nodiscard]] event_bus::Events& events() { return events_; }
   // Which document each web view shows.
   [[nodiscard]] const ipc::Documents& documents() const { return documents_; }
   // The messages too large for a channel's script, waiting for their documents' fetch.
-  [[nodiscard]] ipc::ChannelDataQueue& channel_data() { return channel_data_; }
+  [[nodiscard]] channels::ChannelDataQueue& channel_data() { return channel_data_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
@@ -130,10 +130,11 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   std::unique_ptr<platform::Windowing> windowing_;
   ipc::Documents documents_;  // each web view's current document, for every thread
   WebviewScriptQueue scripts_;
-  ipc::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
-  WindowDirectory directory_;           // the labels of windows_ and webviews_, for workers
-  events::Events events_;
-  menu::Menus menus_;  // outlives the workers; its channels end while the web views still exist
+  channels::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
+  WindowDirectory directory_;                // the labels of windows_ and webviews_, for workers
+  event_bus::Events events_;
+  menu_model::Menus
+      menus_;  // outlives the workers; its channels end while the web views still exist
   const platform::KnownFolders& folders_;
   PlatformServices platform_;
   sets::path::BaseDirectories base_directories_;

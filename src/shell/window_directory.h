@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "events/events.h"
+#include "event_bus/events.h"
 #include "ipc/window_labels.h"
 #include "support/mutex.h"
 
@@ -16,7 +16,7 @@ namespace orvel::shell {
 // The labels of the windows and web views the shell created, in creation order, readable from any
 // thread: the commands read them here, and emits visit the web views here. The native objects
 // themselves stay on the main thread.
-class WindowDirectory final : public events::WebviewDirectory, public ipc::WindowLabels {
+class WindowDirectory final : public event_bus::WebviewDirectory, public ipc::WindowLabels {
  public:
   void add(std::string window_label, std::string webview_label);
   // Forgets the window and every web view in it.

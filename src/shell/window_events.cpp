@@ -50,7 +50,7 @@ support::Result<std::string> drag_payload(const platform::FileDrag& drag) {
     payload["paths"] = std::move(paths);
   }
   payload["position"] = position_json(drag.position);
-  return events::payload_text(payload);
+  return event_bus::payload_text(payload);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ support::Result<std::string> drag_payload(const platform::FileDrag& drag) {
 void App::emit_window_event(std::string_view label, std::string_view event,
                             std::string payload_json) {
   // Nothing waits for the shell's own events: a web view that no longer takes scripts misses them.
-  (void)events_.emit_json(event, events::Recipients::window_event(std::string(label)),
+  (void)events_.emit_json(event, event_bus::Recipients::window_event(std::string(label)),
                           std::move(payload_json));
 }
 
@@ -74,8 +74,8 @@ void App::file_drag(std::string_view label, platform::FileDrag drag) {
   // A window whose web views share its label hears its drags as an emit to that label.
   const auto recipients =
       webviews_of_window_bear_its_label(label)
-          ? events::Recipients::of(events::EventTarget::any_label(std::string(label)))
-          : events::Recipients::window_event(std::string(label));
+          ? event_bus::Recipients::of(event_bus::EventTarget::any_label(std::string(label)))
+          : event_bus::Recipients::window_event(std::string(label));
   (void)events_.emit_json(drag_event_name(drag.phase), recipients, std::move(payload).value());
 }
 

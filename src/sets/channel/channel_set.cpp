@@ -1,7 +1,7 @@
 #include "sets/channel/channel_set.h"
 
-#include "ipc/channel_data_queue.h"
-#include "ipc/channel_scripts.h"
+#include "channels/channel_data_queue.h"
+#include "channels/channel_scripts.h"
 #include "ipc/decimal_id.h"
 
 namespace orvel::sets::channel {
@@ -9,14 +9,14 @@ namespace orvel::sets::channel {
 std::optional<ipc::CommandAnswer> fetch(ipc::CommandContext& context) {
   // A value that is not all digits (after one '+') fails here, so no other check of its bytes is
   // needed. The request body is not read.
-  const std::string* header = context.headers().first(ipc::kChannelIdHeader);
+  const std::string* header = context.headers().first(channels::kChannelIdHeader);
   const auto id = header ? ipc::parse_decimal_id(*header) : std::nullopt;
   if (!id) return ipc::answer_failure("missing channel id header");
   // Only the document the message was sent to takes it; to any other caller it does not exist.
   auto message =
-      context.services().get<ipc::ChannelDataQueue>().take(*id, context.calling_document());
+      context.services().get<channels::ChannelDataQueue>().take(*id, context.calling_document());
   if (!message) return ipc::answer_failure("data not found");
-  if (auto* json = std::get_if<ipc::JsonText>(&*message))
+  if (auto* json = std::get_if<channels::JsonText>(&*message))
     return ipc::JsonAnswer{std::move(json->text)};
   return ipc::BytesAnswer{std::move(std::get<ipc::Bytes>(*message))};
 }

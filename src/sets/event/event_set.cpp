@@ -5,15 +5,15 @@
 #include <string>
 
 #include "embedded_text.h"
-#include "events/event_name.h"
-#include "events/event_target.h"
-#include "events/events.h"
+#include "event_bus/event_name.h"
+#include "event_bus/event_target.h"
+#include "event_bus/events.h"
 
 namespace orvel::sets::event {
 namespace {
 
-using events::EventName;
-using events::EventTarget;
+using event_bus::EventName;
+using event_bus::EventTarget;
 
 std::optional<ipc::CommandAnswer> answer(const support::Status& done) {
   ipc::value_or_fail(done);
@@ -24,14 +24,14 @@ std::optional<ipc::CommandAnswer> listen(ipc::CommandContext& call) {
   const auto event = call.args().required<EventName>("event");
   const auto target = call.args().required<EventTarget>("target");
   const auto handler = call.args().required<std::uint32_t>("handler");
-  return ipc::answer_json(ipc::value_or_fail(call.services().get<events::Events>().listen(
+  return ipc::answer_json(ipc::value_or_fail(call.services().get<event_bus::Events>().listen(
       call.calling_document(), event.text(), target, handler)));
 }
 
 std::optional<ipc::CommandAnswer> unlisten(ipc::CommandContext& call) {
   const auto event = call.args().required<EventName>("event");
   const auto id = call.args().required<std::uint32_t>("eventId");
-  call.services().get<events::Events>().unlisten(event.text(), id);
+  call.services().get<event_bus::Events>().unlisten(event.text(), id);
   return ipc::answer_json(nullptr);
 }
 
@@ -39,15 +39,15 @@ std::optional<ipc::CommandAnswer> emit(ipc::CommandContext& call) {
   const auto event = call.args().required<EventName>("event");
   const auto payload = call.args().optional<nlohmann::json>("payload");
   return answer(
-      call.services().get<events::Events>().emit(event.text(), payload.value_or(nullptr)));
+      call.services().get<event_bus::Events>().emit(event.text(), payload.value_or(nullptr)));
 }
 
 std::optional<ipc::CommandAnswer> emit_to(ipc::CommandContext& call) {
   const auto target = call.args().required<EventTarget>("target");
   const auto event = call.args().required<EventName>("event");
   const auto payload = call.args().optional<nlohmann::json>("payload");
-  return answer(call.services().get<events::Events>().emit_to(target, event.text(),
-                                                              payload.value_or(nullptr)));
+  return answer(call.services().get<event_bus::Events>().emit_to(target, event.text(),
+                                                                 payload.value_or(nullptr)));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace orvel::sets::event {
 
 // The core set "event": listen, unlisten, emit and emit_to, all asynchronous, over the shell's
-// `events::Events` service; with the page script that lets the page release a listener's handler.
+// `event_bus::Events` service; with the page script that lets the page release a listener's
+// handler.
 [[nodiscard]] ipc::ServiceSet event_set();
 
 }  // namespace orvel::sets::event

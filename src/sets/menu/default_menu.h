@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "context/app_context.h"
-#include "menu/menus.h"
+#include "menu_model/menus.h"
 
 namespace orvel::sets::menu {
 
 // The menu an application starts from: File (Close, Exit), Edit (Undo, Redo, a separator, Cut,
 // Copy, Paste, Select All), Window (Minimize, Maximize, Close) and Help (About, with the package's
 // name and version), with their default labels.
-[[nodiscard]] std::shared_ptr<orvel::menu::Node> default_menu(orvel::menu::Menus& menus,
-                                                              const context::AppContext& context);
+[[nodiscard]] std::shared_ptr<orvel::menu_model::Node> default_menu(
+    orvel::menu_model::Menus& menus, const context::AppContext& context);
 
 }  // namespace orvel::sets::menu

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "menu/accelerator.h"
+#include "menu_model/accelerator.h"
 #include "sets/image/image_value.h"
 
 namespace orvel::sets::menu {
 namespace {
 
-using orvel::menu::Predefined;
+using orvel::menu_model::Predefined;
 
 template <class... F>
 struct Overloaded : F... {
@@ -42,7 +42,7 @@ std::shared_ptr<Node> ItemBuilder::make(ItemKind kind, const std::optional<std::
 }
 
 void ItemBuilder::set_accelerator(Node& node, const std::optional<std::string>& text) const {
-  node.accelerator = text ? orvel::menu::parse_accelerator(*text) : std::nullopt;
+  node.accelerator = text ? orvel::menu_model::parse_accelerator(*text) : std::nullopt;
 }
 
 std::shared_ptr<const platform::MenuImage> ItemBuilder::icon(const MenuIcon& icon) const {
@@ -63,7 +63,8 @@ void ItemBuilder::set_predefined(Node& node, const PredefinedValue& value,
   }
   node.predefined = value.item;
   node.about = value.about;
-  node.text = text ? *text : std::string(orvel::menu::predefined_item(value.item).default_label);
+  node.text =
+      text ? *text : std::string(orvel::menu_model::predefined_item(value.item).default_label);
 }
 
 std::shared_ptr<Node> ItemBuilder::plain(ItemKind kind, const ItemFields& fields) {
@@ -83,7 +84,7 @@ std::shared_ptr<Node> ItemBuilder::item(const ItemRecord& record) {
               throw ipc::CommandFailure(
                   "a `Menu` cannot be an item of another menu: use a `Submenu`");
             auto found =
-                table_.get<Node>(reference.rid, orvel::menu::resource_kind(reference.kind));
+                table_.get<Node>(reference.rid, orvel::menu_model::resource_kind(reference.kind));
             if (!found) throw ipc::CommandFailure(found.error().message);
             return std::move(found).value();
           },
@@ -125,7 +126,7 @@ std::vector<std::shared_ptr<Node>> ItemBuilder::items(const std::vector<ItemReco
 ItemBuilder::~ItemBuilder() {
   try {
     for (const std::uint32_t channel : unclaimed_)
-      ipc::open_page_channel(channels_, channel, document_).release();
+      channels::open_page_channel(channels_, channel, document_).release();
   } catch (...) {
     // Nothing more reaches the page.
   }
@@ -140,7 +141,7 @@ void ItemBuilder::commit() {
     if (const auto read = std::find(unclaimed_.begin(), unclaimed_.end(), channel);
         read != unclaimed_.end())
       unclaimed_.erase(read);
-    menus_.handlers().set(id, ipc::open_page_channel(channels_, channel, document_));
+    menus_.handlers().set(id, channels::open_page_channel(channels_, channel, document_));
   }
 }
 

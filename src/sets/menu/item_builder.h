@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "channels/channel.h"
 #include "ipc/arguments.h"
-#include "ipc/channel.h"
 #include "ipc/resource_table.h"
-#include "menu/menus.h"
+#include "menu_model/menus.h"
 #include "sets/menu/records.h"
 
 namespace orvel::sets::menu {
 
-using orvel::menu::Node;
+using orvel::menu_model::Node;
 
 // Makes the menu objects of one call from its records: new objects, and objects of the caller's
 // table named by reference. Failures end the call (ipc::CommandFailure) before anything is seen:
@@ -22,8 +22,8 @@ using orvel::menu::Node;
 class ItemBuilder {
  public:
   // The handler channels are for `document`, the calling one.
-  ItemBuilder(orvel::menu::Menus& menus, ipc::ResourceTable& table, ipc::ChannelServices channels,
-              ipc::Document document)
+  ItemBuilder(orvel::menu_model::Menus& menus, ipc::ResourceTable& table,
+              channels::ChannelServices channels, ipc::Document document)
       : menus_(menus), table_(table), channels_(channels), document_(std::move(document)) {}
   ItemBuilder(const ItemBuilder&) = delete;
   ItemBuilder& operator=(const ItemBuilder&) = delete;
@@ -55,9 +55,9 @@ class ItemBuilder {
  private:
   [[nodiscard]] std::shared_ptr<Node> plain(ItemKind kind, const ItemFields& fields);
 
-  orvel::menu::Menus& menus_;
+  orvel::menu_model::Menus& menus_;
   ipc::ResourceTable& table_;
-  ipc::ChannelServices channels_;
+  channels::ChannelServices channels_;
   ipc::Document document_;
   std::vector<std::pair<std::string, std::uint32_t>> handlers_;
   std::vector<std::uint32_t> unclaimed_;  // channel ids read and not registered

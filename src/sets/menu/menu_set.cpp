@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "channels/channel_argument.h"
 #include "context/app_context.h"
-#include "ipc/channel_argument.h"
 #include "ipc/main_thread.h"
-#include "menu/accelerator.h"
-#include "menu/menus.h"
+#include "menu_model/accelerator.h"
+#include "menu_model/menus.h"
 #include "sets/menu/default_menu.h"
 #include "sets/menu/item_builder.h"
 #include "sets/menu/records.h"
@@ -19,9 +19,9 @@ namespace orvel::sets::menu {
 namespace {
 
 using Answer = std::optional<ipc::CommandAnswer>;
-using orvel::menu::kind_name;
-using orvel::menu::Menus;
-using orvel::menu::resource_kind;
+using orvel::menu_model::kind_name;
+using orvel::menu_model::Menus;
+using orvel::menu_model::resource_kind;
 
 constexpr unsigned bit(ItemKind kind) {
   return 1u << static_cast<unsigned>(kind);
@@ -98,7 +98,7 @@ nlohmann::json pair(ipc::ResourceTable& table, const std::shared_ptr<Node>& node
 
 ItemBuilder builder_for(ipc::CommandContext& call) {
   return ItemBuilder(menus_of(call), table_of(call.caller()),
-                     ipc::channel_services(call.services()), call.calling_document());
+                     channels::channel_services(call.services()), call.calling_document());
 }
 
 // new
@@ -147,7 +147,7 @@ Answer new_object(ipc::CommandContext& call) {
   const auto options = call.args().optional<NewOptions>("options").value_or(NewOptions{});
   ItemBuilder builder = builder_for(call);
   if (options.items) builder.expect(*options.items);
-  ipc::Channel handler = ipc::read_channel_argument(call, "handler");
+  channels::Channel handler = channels::read_channel_argument(call, "handler");
   auto node = build_new(builder, kind, options);
   builder.commit();
   menus_of(call).handlers().set(node->id(), std::move(handler));
@@ -354,7 +354,8 @@ Answer set_accelerator(ipc::CommandContext& call) {
   const auto accelerator = call.args().optional<std::string>("accelerator");
   auto node = object_of(call, rid, kind);
   // A text that does not read as an accelerator leaves the item without one; no failure.
-  node->accelerator = accelerator ? orvel::menu::parse_accelerator(*accelerator) : std::nullopt;
+  node->accelerator =
+      accelerator ? orvel::menu_model::parse_accelerator(*accelerator) : std::nullopt;
   menus_of(call).changed(*node);
   return ipc::answer_json(nullptr);
 }

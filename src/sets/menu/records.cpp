@@ -2,26 +2,26 @@
 
 #include <array>
 
+#include "channels/channel_argument.h"
 #include "ipc/arguments.h"
-#include "ipc/channel_argument.h"
 #include "ipc/record_reader.h"
 #include "ipc/variant_reader.h"
-#include "menu/native_icons.h"
+#include "menu_model/native_icons.h"
 
 namespace orvel::sets::menu {
 namespace {
 
-using orvel::menu::Predefined;
+using orvel::menu_model::Predefined;
 using support::make_error;
 
 constexpr std::string_view kNoRecordForm =
     "data did not match any variant of untagged enum MenuItemRecord";
 constexpr std::string_view kNoIconForm = "data did not match any variant of untagged enum Icon";
 
-support::Result<orvel::menu::AboutMetadata> about_metadata(const nlohmann::json& json,
-                                                           std::optional<image::ImageValue>& icon) {
+support::Result<orvel::menu_model::AboutMetadata> about_metadata(
+    const nlohmann::json& json, std::optional<image::ImageValue>& icon) {
   ipc::RecordReader reader(json, "AboutMetadata");
-  orvel::menu::AboutMetadata about;
+  orvel::menu_model::AboutMetadata about;
   reader.read("name", about.name);
   reader.read("version", about.version);
   reader.read("shortVersion", about.short_version);
@@ -103,7 +103,7 @@ std::optional<PlainRecord> plain_record(const nlohmann::json& json) {
 }  // namespace
 
 support::Result<KindArgument> KindArgument::from_argument(const nlohmann::json& json) {
-  auto kind = ipc::read_unit_variant<ItemKind>(json, orvel::menu::kind_names());
+  auto kind = ipc::read_unit_variant<ItemKind>(json, orvel::menu_model::kind_names());
   if (!kind) return std::move(kind).error();
   return KindArgument{kind.value()};
 }
@@ -130,13 +130,13 @@ support::Result<ItemPosition> ItemPosition::from_argument(const nlohmann::json& 
 support::Result<HandlerValue> HandlerValue::from_argument(const nlohmann::json& json) {
   auto text = ipc::ArgumentType<std::string>::convert(json);
   if (!text) return std::move(text).error();
-  auto id = ipc::parse_channel_value(text.value());
+  auto id = channels::parse_channel_value(text.value());
   if (!id) return std::move(id).error();
   return HandlerValue{id.value()};
 }
 
 support::Result<MenuIcon> MenuIcon::from_argument(const nlohmann::json& json) {
-  if (json.is_string() && orvel::menu::is_native_icon_name(json.get<std::string>()))
+  if (json.is_string() && orvel::menu_model::is_native_icon_name(json.get<std::string>()))
     return MenuIcon{json.get<std::string>()};
   auto image = image::ImageValue::from_argument(json);
   if (!image) return make_error(std::string(kNoIconForm));
@@ -144,7 +144,7 @@ support::Result<MenuIcon> MenuIcon::from_argument(const nlohmann::json& json) {
 }
 
 support::Result<PredefinedValue> PredefinedValue::from_argument(const nlohmann::json& json) {
-  auto variant = ipc::read_variant(json, orvel::menu::predefined_names());
+  auto variant = ipc::read_variant(json, orvel::menu_model::predefined_names());
   if (!variant) return std::move(variant).error();
   PredefinedValue value{.item = static_cast<Predefined>(variant.value().index)};
   if (value.item != Predefined::about) {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "ipc/channel_argument.h"
+#include "channels/channel_argument.h"
 #include "support/panic.h"
 
 namespace orvel::e2e {
@@ -30,8 +30,8 @@ const ipc::Bytes& prepared_pattern(std::uint64_t size) {
   return found->second;
 }
 
-ipc::ChannelMessage message_of(const nlohmann::json& spec) {
-  if (spec.contains("json")) return ipc::json_message(spec["json"]);
+channels::ChannelMessage message_of(const nlohmann::json& spec) {
+  if (spec.contains("json")) return channels::json_message(spec["json"]);
   if (spec.contains("bytes")) return spec["bytes"].get<ipc::Bytes>();
   if (spec.contains("pattern")) return pattern(spec["pattern"].get<std::uint64_t>());
   throw ipc::CommandFailure("unknown message " + spec.dump());
@@ -59,7 +59,7 @@ class Running {
 
 // The messages sent, then the channel let go (its end notice); the answer follows.
 ipc::CommandAnswer send_all(ipc::CommandContext& context) {
-  const ipc::Channel channel = ipc::read_channel_argument(context, "channel");
+  const channels::Channel channel = channels::read_channel_argument(context, "channel");
   const auto messages = context.args().required<nlohmann::json>("messages");
   std::size_t sent = 0;
   for (const auto& spec : messages) {

@@ -38,11 +38,11 @@ class MessageHandlerTest : public ::testing::Test {
                   std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr}),
                   documents_.sender(label, origin)};
             },
-            ipc::ChannelServices{scripts_, queue_, documents_}) {}
+            channels::ChannelServices{scripts_, queue_, documents_}) {}
 
   std::atomic<std::uint32_t> ids_{0};
   ipc::Documents documents_;
-  ipc::ChannelDataQueue queue_{documents_, ids_};
+  channels::ChannelDataQueue queue_{documents_, ids_};
   fakes::FakeWebviewScripts scripts_;
   ipc::CommandAnswer next_answer_ = ipc::JsonAnswer{"\"1.0.0\""};
   AcceptancePath acceptance_;

@@ -20,9 +20,9 @@ const std::string kLargeObject = R"({"a":")" + std::string(9000, 'x') + "\"}";
 struct Routing : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
   ipc::Documents documents;
-  ipc::ChannelDataQueue queue{documents, ids};
+  channels::ChannelDataQueue queue{documents, ids};
   fakes::FakeWebviewScripts scripts;
-  ipc::ChannelServices services{scripts, queue, documents};
+  channels::ChannelServices services{scripts, queue, documents};
   const ipc::Document main{"main", 0};
 
   // The scripts that one answer becomes.
@@ -52,7 +52,7 @@ std::string fetch_of(std::uint32_t data_id) {
 TEST_F(Routing, WithTheBridgeOpenObjectsAndBytesTakeACallbackChannel) {
   // Large enough to be queued: the page fetches it.
   EXPECT_EQ(deliver(ipc::JsonAnswer{kLargeObject}, false), Scripts{fetch_of(0)});
-  EXPECT_EQ(std::get<ipc::JsonText>(queue.take(0, main).value()).text, kLargeObject);
+  EXPECT_EQ(std::get<channels::JsonText>(queue.take(0, main).value()).text, kLargeObject);
   EXPECT_EQ(deliver(ipc::JsonAnswer{"[1]"}, false), Scripts{run("11", "[1]")});
   EXPECT_EQ(deliver(ipc::BytesAnswer{{0, 10, 255}}, false),
             Scripts{run("11", "new Uint8Array([0,10,255]).buffer")});

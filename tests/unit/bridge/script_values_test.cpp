@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bridge/answer_scripts.h"
+#include "channels/channel_scripts.h"
 #include "common/missing_tool.h"
-#include "events/scripts.h"
-#include "ipc/channel_scripts.h"
+#include "event_bus/scripts.h"
 #include "node_run.h"
 
 namespace orvel::bridge {
@@ -97,16 +97,18 @@ TEST(ScriptValues, EveryRoadDeliversTheValueJsonParseGives) {
                      {"script", std::move(script)},
                      {"indexed", indexed}});
   };
-  const std::vector<events::EventId> ids = {1};
+  const std::vector<event_bus::EventId> ids = {1};
   for (const Payload& p : payloads()) {
-    add("event delivery", p, events::delivery_script("e", p.json, ids));
+    add("event delivery", p, event_bus::delivery_script("e", p.json, ids));
     // Small answers to fallback messages go in as literals, large objects through JSON.parse.
     // (The reader before it refuses lone surrogates; the form itself writes them as they are.)
     add("answer", p, json_callback_form(7, p.json));
-    add("page channel", p, ipc::callback_script(7, ipc::inline_argument(ipc::JsonText{p.json}, 3)),
+    add("page channel", p,
+        channels::callback_script(7, channels::inline_argument(channels::JsonText{p.json}, 3)),
         true);
     add("callback channel", p,
-        ipc::callback_script(7, ipc::inline_argument(ipc::JsonText{p.json}, std::nullopt)));
+        channels::callback_script(
+            7, channels::inline_argument(channels::JsonText{p.json}, std::nullopt)));
   }
   EXPECT_EQ(node_js::run(kHarness, cases), "OK\n");
 }

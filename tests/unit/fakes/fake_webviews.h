@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "events/events.h"
+#include "event_bus/events.h"
 #include "ipc/webview_scripts.h"
 
 namespace orvel::fakes {
 
 // Web views as the event registry sees them: their labels, and the scripts handed to them in
 // order. Can be told to stop taking scripts, as a loop that has ended does.
-class FakeWebviews final : public ipc::WebviewScripts, public events::WebviewDirectory {
+class FakeWebviews final : public ipc::WebviewScripts, public event_bus::WebviewDirectory {
  public:
   explicit FakeWebviews(std::vector<std::string> labels = {"main"}) : labels_(std::move(labels)) {}
 

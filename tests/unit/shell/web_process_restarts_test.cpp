@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "context/build_context.h"
-#include "events/event_target.h"
+#include "event_bus/event_target.h"
 #include "fakes/fake_windowing.h"
 #include "shell/app.h"
 #include "support/url.h"
@@ -112,7 +112,7 @@ TEST_F(WebProcessEndFixture, TheFrontEndComesBackThenTheExplanationAfterTheThird
 TEST_F(WebProcessEndFixture, TheDeadDocumentsListenersGoAtOnce) {
   ASSERT_TRUE(app->events()
                   .listen(app->documents().current_document("main"), "wevra://close-requested",
-                          {events::TargetKind::webview_window, "main"}, 1)
+                          {event_bus::TargetKind::webview_window, "main"}, 1)
                   .ok());
   ASSERT_TRUE(windowing->events_of("main").close_requested("main"));
   windowing->events_of("main").web_process_ended("main", WebProcessEnd::crashed, kFrontEnd);

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "context/build_context.h"
-#include "events/scripts.h"
+#include "event_bus/scripts.h"
 #include "fakes/fake_windowing.h"
 #include "platform/file_paths.h"
 #include "sets/fs/scope.h"
@@ -16,8 +16,8 @@ namespace orvel::shell {
 namespace {
 
 namespace stdfs = std::filesystem;
-using events::EventTarget;
-using events::TargetKind;
+using event_bus::EventTarget;
+using event_bus::TargetKind;
 
 // The App with its window "main" created, and the scripts its page receives.
 struct WindowEventsFixture : ::testing::Test {
@@ -37,7 +37,7 @@ struct WindowEventsFixture : ::testing::Test {
   std::vector<std::string>& page_scripts() {
     return static_cast<fakes::FakeWindowing::Window*>(app->window("main"))->scripts;
   }
-  events::EventId listen(std::string_view event, const EventTarget& target) {
+  event_bus::EventId listen(std::string_view event, const EventTarget& target) {
     return app->events()
         .listen(app->documents().current_document("main"), event, target, 1)
         .value();
@@ -50,8 +50,8 @@ struct WindowEventsFixture : ::testing::Test {
     return last;
   }
   static std::string delivery(std::string_view event, std::string_view payload,
-                              std::vector<events::EventId> ids) {
-    return events::delivery_script(event, payload, ids);
+                              std::vector<event_bus::EventId> ids) {
+    return event_bus::delivery_script(event, payload, ids);
   }
 };
 
@@ -115,8 +115,8 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
     EXPECT_EQ(window().close_requested("main"), c.keeps_open) << c.target.to_json();
     // Delivered whether the window stays open or not.
     EXPECT_EQ(last_delivery(), delivery("wevra://close-requested", "null",
-                                        c.hears ? std::vector<events::EventId>{id}
-                                                : std::vector<events::EventId>{}));
+                                        c.hears ? std::vector<event_bus::EventId>{id}
+                                                : std::vector<event_bus::EventId>{}));
     app->events().unlisten("wevra://close-requested", id);
   }
   listen("wevra://close-requested", {TargetKind::webview_window, "main"});
@@ -127,7 +127,7 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
 
 TEST_F(WindowEventsFixture, ADocumentThatEndsGetsNothingMoreAndTakesItsQueuedDataAlong) {
   const ipc::Document first = app->documents().current_document("main");
-  ASSERT_TRUE(app->channel_data().add(first, ipc::JsonText{"1"}));
+  ASSERT_TRUE(app->channel_data().add(first, channels::JsonText{"1"}));
   // A worker's script waits for the loop while the web view commits a new document.
   std::thread([&] { ASSERT_TRUE(app->scripts().evaluate(first, "late").ok()); }).join();
   window().document_replaced("main", "https://app.orvel.fr");
@@ -138,7 +138,7 @@ TEST_F(WindowEventsFixture, ADocumentThatEndsGetsNothingMoreAndTakesItsQueuedDat
 
   // Closing the window ends its web view's document the same way.
   const ipc::Document second = app->documents().current_document("main");
-  ASSERT_TRUE(app->channel_data().add(second, ipc::JsonText{"2"}));
+  ASSERT_TRUE(app->channel_data().add(second, channels::JsonText{"2"}));
   windowing->close("main");
   EXPECT_EQ(app->channel_data().size(), 0u);
   EXPECT_FALSE(app->documents().is_current(second));
@@ -151,7 +151,7 @@ TEST(CreationEvents, TheShellsOwnListenersHearTheMainWindowAndWebviewCreated) {
   std::vector<std::string> heard;
   for (const char* event : {"wevra://webview-created", "wevra://window-created"}) {
     app.events().listen_native(event, EventTarget::any(),
-                               [&heard, event](events::EventId, std::string_view payload) {
+                               [&heard, event](event_bus::EventId, std::string_view payload) {
                                  heard.push_back(std::string(event) + " " + std::string(payload));
                                });
   }
@@ -185,7 +185,7 @@ TEST_F(DropFixture, DragEventsGoToTheLabelAndTheDropJoinsTheScopeFirst) {
   bool admitted_when_heard = false;
   app->events().listen_native(
       "wevra://drag-drop", EventTarget::any(),
-      [&](events::EventId, std::string_view) { admitted_when_heard = in_scope(file); });
+      [&](event_bus::EventId, std::string_view) { admitted_when_heard = in_scope(file); });
   page_scripts().clear();
 
   windowing->drop("main", {file.string()}, {12, 34});

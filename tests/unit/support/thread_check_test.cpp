@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "menu/menus.h"
+#include "menu_model/menus.h"
 
 namespace orvel::support {
 namespace {
@@ -41,7 +41,7 @@ TEST(ThreadCheck, OnlyTheRecordedThreadIsTheMainOneWhileTheRecordLives) {
 TEST(ThreadCheckDeathTest, AMainThreadMemberCalledElsewhereEndsTheProcessWithAReport) {
   if (!kThreadChecks) GTEST_SKIP() << "the thread checks are compiled out of this build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  menu::Menus menus({});
+  menu_model::Menus menus({});
   const auto close_elsewhere = [&] {
     const MainThreadRecord record;
     std::thread([&] { menus.window_closed("main"); }).join();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "channels/channel_data_queue.h"
 #include "fakes/run_set_command.h"
-#include "ipc/channel_data_queue.h"
 #include "sets/channel/channel_set.h"
 
 namespace orvel::sets::channel {
@@ -10,12 +10,12 @@ namespace {
 struct FetchFixture : ::testing::Test {
   std::atomic<std::uint32_t> ids{0};
   ipc::Documents documents;
-  ipc::ChannelDataQueue queue{documents, ids};
+  channels::ChannelDataQueue queue{documents, ids};
   ipc::Services services;
   const ipc::ServiceSet set = channel_set();
   const ipc::Document main{"main", 0};
 
-  FetchFixture() { services.provide<ipc::ChannelDataQueue>(&queue); }
+  FetchFixture() { services.provide<channels::ChannelDataQueue>(&queue); }
 
   // A fetch from `caller` (its web view and document).
   std::optional<ipc::CommandAnswer> fetch(std::optional<std::string> header,
@@ -32,7 +32,7 @@ struct FetchFixture : ::testing::Test {
 
 TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
   ids.store(5);
-  ASSERT_EQ(queue.add(main, ipc::JsonText{R"({"big":true})"}), 5u);
+  ASSERT_EQ(queue.add(main, channels::JsonText{R"({"big":true})"}), 5u);
   ASSERT_EQ(queue.add(main, ipc::Bytes{0, 10, 255}), 6u);
   const ipc::CommandAnswer missing = ipc::answer_failure("missing channel id header");
   const std::pair<std::optional<std::string>, ipc::CommandAnswer> cases[] = {
@@ -54,7 +54,7 @@ TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
 }
 
 TEST_F(FetchFixture, TheHeaderNameIsReadWithoutRegardToCaseAndItsFirstValueCounts) {
-  ASSERT_EQ(queue.add(main, ipc::JsonText{"1"}), 0u);
+  ASSERT_EQ(queue.add(main, channels::JsonText{"1"}), 0u);
   ipc::Headers headers;
   headers.add("wevra-channel-id", "0");
   headers.add("Wevra-Channel-Id", "x");
@@ -65,7 +65,7 @@ TEST_F(FetchFixture, TheHeaderNameIsReadWithoutRegardToCaseAndItsFirstValueCount
 }
 
 TEST_F(FetchFixture, OnlyTheDocumentTheMessageWasSentToTakesItAndItGoesWithThatDocument) {
-  ASSERT_EQ(queue.add(main, ipc::JsonText{"\"mine\""}), 0u);
+  ASSERT_EQ(queue.add(main, channels::JsonText{"\"mine\""}), 0u);
   // Another web view, and a later document of the same one, get what an unknown id gets, and the
   // message stays for its own document.
   const ipc::CommandAnswer unknown = ipc::answer_failure("data not found");
@@ -74,12 +74,12 @@ TEST_F(FetchFixture, OnlyTheDocumentTheMessageWasSentToTakesItAndItGoesWithThatD
   EXPECT_EQ(fetch("0"), ipc::CommandAnswer(ipc::JsonAnswer{"\"mine\""}));
 
   // When the document ends, its waiting messages go, and it can queue no more.
-  ASSERT_EQ(queue.add(main, ipc::JsonText{"1"}), 1u);
-  ASSERT_EQ(queue.add({"other", 0}, ipc::JsonText{"2"}), 2u);
+  ASSERT_EQ(queue.add(main, channels::JsonText{"1"}), 1u);
+  ASSERT_EQ(queue.add({"other", 0}, channels::JsonText{"2"}), 2u);
   EXPECT_EQ(documents.end_current("main"), 1u);
   queue.drop("main");
   EXPECT_EQ(queue.size(), 1u);  // the other web view's
-  EXPECT_EQ(queue.add(main, ipc::JsonText{"3"}), std::nullopt);
+  EXPECT_EQ(queue.add(main, channels::JsonText{"3"}), std::nullopt);
   EXPECT_EQ(fetch("1", {"main", 1}), unknown);
   EXPECT_EQ(fetch("2", {"other", 0}), ipc::CommandAnswer(ipc::JsonAnswer{"2"}));
 }

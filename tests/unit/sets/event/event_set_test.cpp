@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "events/events.h"
+#include "event_bus/events.h"
 #include "fakes/fake_webviews.h"
 #include "fakes/run_set_command.h"
 
@@ -20,11 +20,11 @@ std::string describe(const std::optional<ipc::CommandAnswer>& answer) {
 struct EventSetFixture : ::testing::Test {
   fakes::FakeWebviews webviews;
   ipc::Documents documents;
-  events::Events events{webviews, webviews, documents};
+  event_bus::Events events{webviews, webviews, documents};
   ipc::Services services;
   ipc::ServiceSet set = event_set();
 
-  EventSetFixture() { services.provide<events::Events>(&events); }
+  EventSetFixture() { services.provide<event_bus::Events>(&events); }
   std::string call(const std::string& command, json payload) {
     auto caller = std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr});
     return describe(fakes::run_set_command(set, command, std::move(payload), services, caller));
@@ -45,13 +45,13 @@ TEST_F(EventSetFixture, ListenAnswersTheIdAndEmitsReachTheListener) {
   webviews.take();
   EXPECT_EQ(call("emit", {{"event", "e"}}), "null");
   EXPECT_EQ(webviews.take().at(0).second,
-            events::delivery_script("e", "null", std::vector<events::EventId>{0, 1}));
+            event_bus::delivery_script("e", "null", std::vector<event_bus::EventId>{0, 1}));
   EXPECT_EQ(call("unlisten", {{"event", "e"}, {"eventId", 0}}), "null");
   EXPECT_EQ(call("unlisten", {{"event", "e"}, {"eventId", 4000}}), "null");
   EXPECT_EQ(call("emit_to", {{"target", {{"kind", "App"}}}, {"event", "e"}, {"payload", {1, 2}}}),
             "null");
   EXPECT_EQ(webviews.take().at(0).second,
-            events::delivery_script("e", "[1,2]", std::vector<events::EventId>{1}));
+            event_bus::delivery_script("e", "[1,2]", std::vector<event_bus::EventId>{1}));
 }
 
 TEST_F(EventSetFixture, ArgumentsAreReadInOrderAndFailuresWrapped) {

@@ -8,14 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "channels/channel.h"
+#include "channels/channel_scripts.h"
 #include "context/build_context.h"
 #include "fakes/fake_menu_toolkit.h"
 #include "fakes/fake_webview_scripts.h"
 #include "fakes/fake_windowing.h"
-#include "ipc/channel.h"
-#include "ipc/channel_scripts.h"
 #include "ipc/main_thread.h"
-#include "menu/menus.h"
+#include "menu_model/menus.h"
 #include "sets/menu/menu_set.h"
 
 namespace orvel::sets::menu {
@@ -41,10 +41,10 @@ struct MenuCall : ::testing::Test {
   fakes::FakeWindowing loop;
   fakes::FakeWebviewScripts scripts;
   ipc::Documents documents;
-  ipc::ChannelDataQueue queue{documents};
+  channels::ChannelDataQueue queue{documents};
   fakes::FakeMenuToolkit toolkit;
   Windows windows;
-  orvel::menu::Menus menus{
+  orvel::menu_model::Menus menus{
       {.toolkit = &toolkit, .loop = &loop, .windows = &windows, .window_labels = [this] {
          std::vector<std::string> labels;
          for (const auto& [label, window] : windows.open) labels.push_back(label);
@@ -59,10 +59,10 @@ struct MenuCall : ::testing::Test {
   MenuCall() {
     windows.add("main");
     services.provide<const context::AppContext>(&context);
-    services.provide<orvel::menu::Menus>(&menus);
+    services.provide<orvel::menu_model::Menus>(&menus);
     services.provide<ipc::MainThread>(&main_thread);
     services.provide<ipc::WebviewScripts>(&scripts);
-    services.provide<ipc::ChannelDataQueue>(&queue);
+    services.provide<channels::ChannelDataQueue>(&queue);
     services.provide<const ipc::Documents>(&documents);
   }
 
@@ -110,19 +110,22 @@ struct MenuCall : ::testing::Test {
       out.push_back(item[1].get<std::string>());
     return out;
   }
-  std::shared_ptr<orvel::menu::Node> node(std::uint32_t rid, orvel::menu::ItemKind kind) {
-    auto found = caller->resources->get<orvel::menu::Node>(rid, orvel::menu::resource_kind(kind));
+  std::shared_ptr<orvel::menu_model::Node> node(std::uint32_t rid,
+                                                orvel::menu_model::ItemKind kind) {
+    auto found = caller->resources->get<orvel::menu_model::Node>(
+        rid, orvel::menu_model::resource_kind(kind));
     return found ? found.value() : nullptr;
   }
 
   // The script that ends the page channel `callback` after `sends` messages.
   static std::string end_notice(std::uint32_t callback, std::uint64_t sends = 0) {
-    return ipc::callback_script(callback, ipc::end_argument(sends));
+    return channels::callback_script(callback, channels::end_argument(sends));
   }
   // The script that delivers the menu id `id` as message `index` of the channel `callback`.
   static std::string delivery(std::uint32_t callback, const std::string& id,
                               std::uint64_t index = 0) {
-    return ipc::callback_script(callback, ipc::inline_argument(ipc::json_message(json(id)), index));
+    return channels::callback_script(
+        callback, channels::inline_argument(channels::json_message(json(id)), index));
   }
 };
 

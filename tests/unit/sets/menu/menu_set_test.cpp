@@ -7,7 +7,7 @@
 namespace orvel::sets::menu {
 namespace {
 
-using orvel::menu::ItemKind;
+using orvel::menu_model::ItemKind;
 using platform::WindowAction;
 
 const std::vector<std::string> kKinds = {"Menu",    "MenuItem", "Predefined",

@@ -81,7 +81,7 @@ TEST(MenuRecords, FieldsOfTheFormThatFits) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].form.index(), std::size_t{plain});
   EXPECT_EQ(std::get<PredefinedRecord>(items[1].form).item.item,
-            orvel::menu::Predefined::separator);
+            orvel::menu_model::Predefined::separator);
 }
 
 // What reading `value` as a T fails with ("read" when it does not fail).
