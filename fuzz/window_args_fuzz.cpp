@@ -53,7 +53,7 @@ std::optional<int> int_of(const json& value) {
   return static_cast<int>(v);
 }
 
-platform::LogicalRect rect_of(const json& value, platform::LogicalRect fallback) {
+support::LogicalRect rect_of(const json& value, support::LogicalRect fallback) {
   if (!value.is_array() || value.size() < 4) return fallback;
   std::array<int, 4> v{};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -90,7 +90,7 @@ void set_screen(const json& screen, orvel::fakes::FakeWindowQueries& queries) {
 
 // The reference's choice among monitors for a window rectangle, in physical pixels.
 std::optional<std::size_t> reference_current(const std::vector<window::PhysicalMonitor>& monitors,
-                                             const window::PhysicalRect& w) {
+                                             const support::PhysicalRect& w) {
   const auto overlap = [](Int a, Int a_length, Int b, Int b_length) {
     return std::max<Int>(0, std::min(a + a_length, b + b_length) - std::max(a, b));
   };

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/geometry.h"
 #include "support/result.h"
 #include "support/url.h"
 
@@ -31,12 +32,6 @@ struct OverflowMargin {
 };
 // Either "keep the window on screen" (true/false) or a margin to keep free.
 using PreventOverflow = std::variant<bool, OverflowMargin>;
-
-struct Position {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Position&, const Position&) = default;
-};
 
 enum class Theme { light, dark };
 enum class TitleBarStyle { visible, transparent, overlay };
@@ -137,7 +132,7 @@ struct WindowSettings {
   std::optional<std::string> window_classname;
   std::optional<Theme> theme;
   TitleBarStyle title_bar_style = TitleBarStyle::visible;
-  std::optional<Position> traffic_light_position;
+  std::optional<support::LogicalPoint> traffic_light_position;
   bool hidden_title = false;
   bool accept_first_mouse = false;
   std::optional<std::string> tabbing_identifier;

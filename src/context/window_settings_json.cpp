@@ -200,14 +200,14 @@ Result<T> read_value(const json& value) {
   return read_as(value, Tag<T>{});
 }
 
-Result<Position> read_as(const json& value, Tag<Position>) {
+Result<support::LogicalPoint> read_as(const json& value, Tag<support::LogicalPoint>) {
   constexpr std::array<std::string_view, 2> kNames{"x", "y"};
   ipc::RecordReader reader(value, "Position", kNames);
   std::optional<double> x, y;
   reader.require("x", x, &read_value<double>);
   reader.require("y", y, &read_value<double>);
   if (!reader.ok()) return reader.error();
-  return Position{*x, *y};
+  return support::LogicalPoint{*x, *y};
 }
 
 Result<OverflowMargin> read_margin(const json& value) {

@@ -71,7 +71,7 @@ support::Result<std::shared_ptr<Node>> Menus::set_window_menu(platform::NativeWi
 }
 
 support::Status Menus::popup(platform::NativeWindow& window, const Node& menu,
-                             std::optional<platform::MenuPosition> at) {
+                             std::optional<support::PixelPoint> at) {
   support::assert_main_thread();
   if (!platform_.toolkit) return support::Unit{};
   return platform_.toolkit->popup(window, menu.entry(true), at);

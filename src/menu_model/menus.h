@@ -59,7 +59,7 @@ class Menus {
       platform::NativeWindow& window, std::shared_ptr<Node> menu);
   // Opens the menu or submenu as a pop-up on the window, at `at` or at the pointer.
   [[nodiscard]] support::Status popup(platform::NativeWindow& window, const Node& menu,
-                                      std::optional<platform::MenuPosition> at);
+                                      std::optional<support::PixelPoint> at);
 
   // A new window shows the application menu, when there is one; a closed one shows nothing.
   void window_created(std::string_view label);

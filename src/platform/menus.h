@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/windowing.h"
+#include "support/geometry.h"
 #include "support/result.h"
 
 // Native menus: menu bars above a window's web view and pop-up menus. The core keeps the menus
@@ -99,15 +100,6 @@ struct MenuEntry {
   std::vector<MenuEntry> items;           // a menu's or submenu's, in order
 };
 
-// Where a pop-up menu opens: its top-left corner, relative to the top-left corner of the window's
-// client area (the web view).
-struct MenuPosition {
-  enum class Unit { physical, logical };  // logical: scaled by the window's dots per inch / 96
-  Unit unit = Unit::physical;
-  double x = 0;
-  double y = 0;
-};
-
 // What a built-in item does to the window that shows its menu.
 enum class WindowAction {
   copy,
@@ -142,10 +134,11 @@ class MenuToolkit {
   // focus.
   [[nodiscard]] virtual support::Status set_menu_bar(NativeWindow& window,
                                                      const MenuEntry* menu) = 0;
-  // Brings the window to the front and opens `menu` as a pop-up menu at `at`, or at the mouse
-  // pointer. Returns once the menu is open; the user's choice comes through the activation.
+  // Brings the window to the front and opens `menu` as a pop-up menu with its top-left corner at
+  // `at` (relative to the top-left corner of the window's client area, the web view), or at the
+  // mouse pointer. Returns once the menu is open; the user's choice comes through the activation.
   [[nodiscard]] virtual support::Status popup(NativeWindow& window, const MenuEntry& menu,
-                                              std::optional<MenuPosition> at) = 0;
+                                              std::optional<support::PixelPoint> at) = 0;
   // An item's text, state, accelerator or picture changed: every realisation of `item.id` shows
   // it. Its items are not looked at.
   virtual void update_item(const MenuEntry& item) = 0;

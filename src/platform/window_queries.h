@@ -6,29 +6,17 @@
 #include <vector>
 
 #include "platform/windowing.h"
+#include "support/geometry.h"
 
 // What the core reads from native windows and the system's monitors, and the one change it asks of
 // a window's state. Coordinates are the desktop's logical pixels, as the toolkit gives them; the
 // core turns them into physical pixels with the scale factor that goes with them. Main thread only.
 namespace orvel::platform {
 
-struct LogicalRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const LogicalRect&, const LogicalRect&) = default;
-};
-
-struct LogicalPoint {
-  double x = 0;
-  double y = 0;
-};
-
 struct MonitorInfo {
   std::optional<std::string> name;  // the model or connector name, when the system gives one
-  LogicalRect geometry;             // the whole monitor on the desktop
-  LogicalRect workarea;             // without the panels and docks
+  support::LogicalRect geometry;    // the whole monitor on the desktop
+  support::LogicalRect workarea;    // without the panels and docks
   double scale_factor = 1;          // physical pixels per logical pixel
 };
 
@@ -56,11 +44,11 @@ class WindowQueries {
   // Physical pixels per logical pixel of the window.
   [[nodiscard]] virtual double scale_factor(NativeWindow& window) = 0;
   // The client area on the desktop.
-  [[nodiscard]] virtual LogicalRect inner_rect(NativeWindow& window) = 0;
+  [[nodiscard]] virtual support::LogicalRect inner_rect(NativeWindow& window) = 0;
   // The window with the frame the window manager draws around it, as far as the system tells.
-  [[nodiscard]] virtual LogicalRect outer_rect(NativeWindow& window) = 0;
+  [[nodiscard]] virtual support::LogicalRect outer_rect(NativeWindow& window) = 0;
   // The web view, its position inside the client area.
-  [[nodiscard]] virtual LogicalRect webview_rect(NativeWindow& window) = 0;
+  [[nodiscard]] virtual support::LogicalRect webview_rect(NativeWindow& window) = 0;
   [[nodiscard]] virtual std::string title(NativeWindow& window) = 0;
   [[nodiscard]] virtual Theme theme(NativeWindow& window) = 0;
   [[nodiscard]] virtual WindowStates states(NativeWindow& window) = 0;
@@ -70,7 +58,7 @@ class WindowQueries {
   // Every monitor, in the system's order.
   [[nodiscard]] virtual std::vector<MonitorInfo> monitors() = 0;
   // Where the pointer is on the desktop.
-  [[nodiscard]] virtual LogicalPoint cursor_position() = 0;
+  [[nodiscard]] virtual support::LogicalPoint cursor_position() = 0;
 };
 
 }  // namespace orvel::platform

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/geometry.h"
 #include "support/result.h"
 #include "support/unique_function.h"
 
@@ -172,19 +173,6 @@ class WindowLookup {
   [[nodiscard]] virtual NativeWindow* find_window(std::string_view label) = 0;
 };
 
-// Sizes and positions that the windowing layer reports are physical pixels: logical pixels times
-// the window's scale factor.
-struct PhysicalSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
-};
-struct PhysicalPosition {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
-};
-
 // The desktop's light or dark preference.
 enum class Theme { light, dark };
 
@@ -192,8 +180,8 @@ enum class Theme { light, dark };
 struct FileDrag {
   enum class Phase { enter, over, drop, leave };
   Phase phase = Phase::enter;
-  std::vector<std::string> paths;  // native absolute paths; for enter and drop
-  PhysicalPosition position;       // the pointer in the client area; for all but leave
+  std::vector<std::string> paths;      // native absolute paths; for enter and drop
+  support::PhysicalPosition position;  // the pointer in the client area; for all but leave
 };
 
 // Why the process that ran a web view's pages ended.
@@ -213,11 +201,12 @@ class WindowEvents {
   // drop of its own.
   virtual void file_drag(std::string_view label, FileDrag drag) = 0;
   // The client area has a new size.
-  virtual void window_resized(std::string_view label, PhysicalSize inner) = 0;
+  virtual void window_resized(std::string_view label, support::PhysicalSize inner) = 0;
   // The window (its outer top-left corner) has moved.
-  virtual void window_moved(std::string_view label, PhysicalPosition position) = 0;
+  virtual void window_moved(std::string_view label, support::PhysicalPosition position) = 0;
   virtual void focus_changed(std::string_view label, bool focused) = 0;
-  virtual void scale_changed(std::string_view label, double scale_factor, PhysicalSize inner) = 0;
+  virtual void scale_changed(std::string_view label, double scale_factor,
+                             support::PhysicalSize inner) = 0;
   virtual void theme_changed(std::string_view label, Theme theme) = 0;
   // The user or the system asks to close the window. True keeps it open.
   [[nodiscard]] virtual bool close_requested(std::string_view label) = 0;

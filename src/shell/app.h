@@ -89,11 +89,11 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   void window_destroyed(std::string_view label) override;
   // The window's own events, emitted to the pages (shell/window_events.cpp).
   void file_drag(std::string_view label, platform::FileDrag drag) override;
-  void window_resized(std::string_view label, platform::PhysicalSize inner) override;
-  void window_moved(std::string_view label, platform::PhysicalPosition position) override;
+  void window_resized(std::string_view label, support::PhysicalSize inner) override;
+  void window_moved(std::string_view label, support::PhysicalPosition position) override;
   void focus_changed(std::string_view label, bool focused) override;
   void scale_changed(std::string_view label, double scale_factor,
-                     platform::PhysicalSize inner) override;
+                     support::PhysicalSize inner) override;
   void theme_changed(std::string_view label, platform::Theme theme) override;
   [[nodiscard]] bool close_requested(std::string_view label) override;
   // The web view committed a new top-level document: the old one ends.

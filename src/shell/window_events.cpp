@@ -6,19 +6,12 @@
 
 #include "sets/path/page_text.h"
 #include "shell/app.h"
+#include "support/geometry.h"
 
 namespace orvel::shell {
 namespace {
 
 constexpr std::string_view kCloseRequested = "wevra://close-requested";
-
-nlohmann::json size_json(platform::PhysicalSize size) {
-  return {{"width", size.width}, {"height", size.height}};
-}
-
-nlohmann::json position_json(platform::PhysicalPosition position) {
-  return {{"x", position.x}, {"y", position.y}};
-}
 
 std::string_view drag_event_name(platform::FileDrag::Phase phase) {
   switch (phase) {
@@ -49,7 +42,7 @@ support::Result<std::string> drag_payload(const platform::FileDrag& drag) {
     }
     payload["paths"] = std::move(paths);
   }
-  payload["position"] = position_json(drag.position);
+  payload["position"] = support::position_json(drag.position);
   return event_bus::payload_text(payload);
 }
 
@@ -79,20 +72,21 @@ void App::file_drag(std::string_view label, platform::FileDrag drag) {
   (void)events_.emit_json(drag_event_name(drag.phase), recipients, std::move(payload).value());
 }
 
-void App::window_resized(std::string_view label, platform::PhysicalSize inner) {
-  emit_window_event(label, "wevra://resize", size_json(inner).dump());
+void App::window_resized(std::string_view label, support::PhysicalSize inner) {
+  emit_window_event(label, "wevra://resize", support::size_json(inner).dump());
 }
 
-void App::window_moved(std::string_view label, platform::PhysicalPosition position) {
-  emit_window_event(label, "wevra://move", position_json(position).dump());
+void App::window_moved(std::string_view label, support::PhysicalPosition position) {
+  emit_window_event(label, "wevra://move", support::position_json(position).dump());
 }
 
 void App::focus_changed(std::string_view label, bool focused) {
   emit_window_event(label, focused ? "wevra://focus" : "wevra://blur", "null");
 }
 
-void App::scale_changed(std::string_view label, double scale_factor, platform::PhysicalSize inner) {
-  const nlohmann::json payload = {{"scaleFactor", scale_factor}, {"size", size_json(inner)}};
+void App::scale_changed(std::string_view label, double scale_factor, support::PhysicalSize inner) {
+  const nlohmann::json payload = {{"scaleFactor", scale_factor},
+                                  {"size", support::size_json(inner)}};
   emit_window_event(label, "wevra://scale-change", payload.dump());
 }
 

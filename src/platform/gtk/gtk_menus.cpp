@@ -115,7 +115,7 @@ class GtkMenuToolkit final : public MenuToolkit {
   }
 
   support::Status popup(NativeWindow& window, const MenuEntry& menu,
-                        std::optional<MenuPosition> at) override {
+                        std::optional<support::PixelPoint> at) override {
     support::assert_main_thread();
     GtkNativeWindow* native = gtk_native(window);
     if (!native) return support::make_error("the window is gone");
@@ -152,13 +152,9 @@ class GtkMenuToolkit final : public MenuToolkit {
     }
     // Client coordinates are the web view's; GTK places menus in logical pixels of the window.
     const int scale = std::max(1, gtk_widget_get_scale_factor(toplevel));
-    const auto logical = [&](double value) {
-      const double physical =
-          at->unit == MenuPosition::Unit::logical ? std::round(value * scale) : value;
-      return static_cast<int>(std::lround(physical / scale));
-    };
-    int x = logical(at->x);
-    int y = logical(at->y);
+    const support::LogicalPoint logical = support::to_logical(*at, scale);
+    int x = static_cast<int>(std::lround(logical.x));
+    int y = static_cast<int>(std::lround(logical.y));
     if (anchor != toplevel) gtk_widget_translate_coordinates(anchor, toplevel, x, y, &x, &y);
     const GdkRectangle point{x, y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup), gdk_window, &point, GDK_GRAVITY_NORTH_WEST,

@@ -43,17 +43,16 @@ int GtkNativeWindow::scale() const {
   return window_ ? gtk_widget_get_scale_factor(window_) : 1;
 }
 
-PhysicalSize GtkNativeWindow::inner_size() const {
+support::PhysicalSize GtkNativeWindow::inner_size() const {
   if (!webview_) return {};
   GtkAllocation allocation{};
   gtk_widget_get_allocation(GTK_WIDGET(webview_), &allocation);
-  const int factor = scale();
-  return {static_cast<std::uint32_t>(std::max(allocation.width, 0) * factor),
-          static_cast<std::uint32_t>(std::max(allocation.height, 0) * factor)};
+  return support::size_of(support::to_physical(
+      support::LogicalRect{0, 0, allocation.width, allocation.height}, scale()));
 }
 
-PhysicalPosition GtkNativeWindow::physical(gint x, gint y) const {
-  return {x * scale(), y * scale()};
+support::PhysicalPosition GtkNativeWindow::physical(gint x, gint y) const {
+  return support::position_of(support::to_physical(support::LogicalRect{x, y, 0, 0}, scale()));
 }
 
 // Window events.
@@ -85,7 +84,7 @@ void GtkNativeWindow::connect_window_events() {
 
 void GtkNativeWindow::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self_ptr) {
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
-  const PhysicalSize size = self->inner_size();
+  const support::PhysicalSize size = self->inner_size();
   if (self->last_size_ == size) return;
   const bool first = !self->last_size_;
   self->last_size_ = size;
@@ -99,7 +98,7 @@ gboolean GtkNativeWindow::on_configure(GtkWidget* widget, GdkEventConfigure*, gp
   if (!window) return FALSE;
   gint x = 0, y = 0;
   gdk_window_get_root_origin(window, &x, &y);  // the frame's corner when there is one
-  const PhysicalPosition position = self->physical(x, y);
+  const support::PhysicalPosition position = self->physical(x, y);
   if (self->last_position_ != position) {
     const bool first = !self->last_position_;
     self->last_position_ = position;
@@ -126,7 +125,7 @@ void GtkNativeWindow::on_scale_factor(GObject*, GParamSpec*, gpointer self_ptr) 
   const int factor = self->scale();
   if (self->last_scale_ == factor) return;
   self->last_scale_ = factor;
-  const PhysicalSize size = self->inner_size();
+  const support::PhysicalSize size = self->inner_size();
   self->report([&](WindowEvents& events) {
     events.scale_changed(self->label_, static_cast<double>(factor), size);
   });
@@ -198,7 +197,7 @@ gboolean GtkNativeWindow::on_drag_motion(GtkWidget* widget, GdkDragContext* cont
     // Back over the window before the leave was reported: the same drag goes on.
     g_source_remove(std::exchange(self->drag_.leave_check, 0));
   }
-  const PhysicalPosition position = self->physical(x, y);
+  const support::PhysicalPosition position = self->physical(x, y);
   if (self->drag_.entered) {
     self->report([&](WindowEvents& events) {
       events.file_drag(self->label_, {.phase = FileDrag::Phase::over, .position = position});
@@ -251,7 +250,7 @@ void GtkNativeWindow::on_drag_data_received(GtkWidget* widget, GdkDragContext* c
   if (!dropped && !entering) return;  // the page's own drag
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   std::vector<std::string> paths = local_paths(data);
-  const PhysicalPosition position = self->drag_.position;
+  const support::PhysicalPosition position = self->drag_.position;
   if (entering) {
     self->drag_.entered = true;
     self->report([&](WindowEvents& events) {

@@ -80,7 +80,7 @@ class GtkNativeWindow final : public NativeWindow {
   void disconnect_all();
   // Pixels of the window as the core counts them.
   [[nodiscard]] int scale() const;
-  [[nodiscard]] PhysicalSize inner_size() const;
+  [[nodiscard]] support::PhysicalSize inner_size() const;
 
   // Size, position, focus, scale, theme, close requests, new documents and the end of the web
   // process.
@@ -109,7 +109,7 @@ class GtkNativeWindow final : public NativeWindow {
   static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
                                     GtkSelectionData* data, guint, guint time, gpointer self);
   static gboolean on_drag_left(gpointer self);
-  [[nodiscard]] PhysicalPosition physical(gint x, gint y) const;
+  [[nodiscard]] support::PhysicalPosition physical(gint x, gint y) const;
   void drag_ended();
 
   // What this window knows of a drag of files over it. GTK reports leaving the web view also just
@@ -118,14 +118,14 @@ class GtkNativeWindow final : public NativeWindow {
     bool data_requested = false;  // for the paths of the enter event
     bool entered = false;         // the enter event went out
     bool dropping = false;
-    PhysicalPosition position;  // of the enter or the drop
-    guint leave_check = 0;      // idle source that reports the leave
+    support::PhysicalPosition position;  // of the enter or the drop
+    guint leave_check = 0;               // idle source that reports the leave
   };
 
   std::string label_;
   FileDragState drag_;
-  std::optional<PhysicalSize> last_size_;
-  std::optional<PhysicalPosition> last_position_;
+  std::optional<support::PhysicalSize> last_size_;
+  std::optional<support::PhysicalPosition> last_position_;
   int last_scale_ = 1;
   std::optional<Theme> last_theme_;
   GtkWidget* window_;

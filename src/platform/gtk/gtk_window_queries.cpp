@@ -25,7 +25,7 @@ int remembered_bits(GtkWindow* window) {
   return bits & kRemembered ? bits : kRemembered | kMaximizable | kMinimizable;
 }
 
-LogicalRect rect_of(const GdkRectangle& r) {
+support::LogicalRect rect_of(const GdkRectangle& r) {
   return {r.x, r.y, r.width, r.height};
 }
 
@@ -69,18 +69,18 @@ class GtkWindowQueries final : public WindowQueries {
     return widget ? gtk_widget_get_scale_factor(widget) : 1;
   }
 
-  LogicalRect inner_rect(NativeWindow& window) override {
+  support::LogicalRect inner_rect(NativeWindow& window) override {
     support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     if (!widget) return {};
     GdkWindow* gdk = gtk_widget_get_window(widget);
     if (!gdk) {  // not shown yet: what GTK will ask for
-      LogicalRect rect;
+      support::LogicalRect rect;
       gtk_window_get_position(GTK_WINDOW(widget), &rect.x, &rect.y);
       gtk_window_get_size(GTK_WINDOW(widget), &rect.width, &rect.height);
       return rect;
     }
-    LogicalRect rect{0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)};
+    support::LogicalRect rect{0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)};
     gdk_window_get_origin(gdk, &rect.x, &rect.y);
     // A menu bar is not part of the client area, as on Windows: the web view is. Its resize events
     // and the menus' pop-up positions measure the same area.
@@ -93,7 +93,7 @@ class GtkWindowQueries final : public WindowQueries {
     return rect;
   }
 
-  LogicalRect outer_rect(NativeWindow& window) override {
+  support::LogicalRect outer_rect(NativeWindow& window) override {
     support::assert_main_thread();
     GtkWidget* widget = widget_of(window);
     GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
@@ -103,7 +103,7 @@ class GtkWindowQueries final : public WindowQueries {
     return rect_of(frame);
   }
 
-  LogicalRect webview_rect(NativeWindow& window) override {
+  support::LogicalRect webview_rect(NativeWindow& window) override {
     support::assert_main_thread();
     auto* native = dynamic_cast<GtkNativeWindow*>(&window);
     if (!native || !native->webview()) return {};
@@ -188,9 +188,9 @@ class GtkWindowQueries final : public WindowQueries {
     return list;
   }
 
-  LogicalPoint cursor_position() override {
+  support::LogicalPoint cursor_position() override {
     support::assert_main_thread();
-    LogicalPoint point;
+    support::LogicalPoint point;
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)

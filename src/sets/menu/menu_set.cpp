@@ -279,7 +279,7 @@ Answer popup(ipc::CommandContext& call) {
         if (!window) return ipc::answer_json(nullptr);  // nothing is shown
         check_kind("popup", kind);
         const auto menu = lookup(table_of(*caller), rid, kind);
-        std::optional<platform::MenuPosition> position;
+        std::optional<support::PixelPoint> position;
         if (at) position = at->position;
         if (auto shown = menus.popup(*window, *menu, position); !shown)
           throw menu_error(shown.error().message);

@@ -191,7 +191,7 @@ support::Result<NewOptions> NewOptions::from_argument(const nlohmann::json& json
 }
 
 support::Result<PositionArgument> PositionArgument::from_argument(const nlohmann::json& json) {
-  using Unit = platform::MenuPosition::Unit;
+  using Unit = support::PixelUnit;
   constexpr std::array<std::string_view, 2> kUnits{"Physical", "Logical"};
   auto variant = ipc::read_variant(json, kUnits);
   if (!variant) return std::move(variant).error();

@@ -120,7 +120,7 @@ struct NewOptions {
 
 // The "at" of popup: {"Physical": {"x", "y"}} in whole pixels or {"Logical": {"x", "y"}}.
 struct PositionArgument {
-  platform::MenuPosition position;
+  support::PixelPoint position;
   static support::Result<PositionArgument> from_argument(const nlohmann::json& json);
 };
 

@@ -30,12 +30,12 @@ nlohmann::json monitor_or_null(const std::vector<PhysicalMonitor>& monitors,
   return index ? monitor_json(monitors[*index]) : nlohmann::json(nullptr);
 }
 
-PhysicalRect physical_inner(NativeWindow& window, WindowQueries& queries) {
-  return to_physical(queries.inner_rect(window), queries.scale_factor(window));
+support::PhysicalRect physical_inner(NativeWindow& window, WindowQueries& queries) {
+  return support::to_physical(queries.inner_rect(window), queries.scale_factor(window));
 }
 
-PhysicalRect physical_outer(NativeWindow& window, WindowQueries& queries) {
-  return to_physical(queries.outer_rect(window), queries.scale_factor(window));
+support::PhysicalRect physical_outer(NativeWindow& window, WindowQueries& queries) {
+  return support::to_physical(queries.outer_rect(window), queries.scale_factor(window));
 }
 
 // A command that selects the window by "label" and answers what `read` finds in it.
@@ -58,8 +58,8 @@ Answer get_all_windows(ipc::CommandContext& call) {
 
 Answer monitor_from_point(ipc::CommandContext& call) {
   const auto label = read_label(call);
-  const std::int32_t x = whole_pixel(call.args().required<double>("x"));
-  const std::int32_t y = whole_pixel(call.args().required<double>("y"));
+  const std::int32_t x = support::whole_pixel(call.args().required<double>("x"));
+  const std::int32_t y = support::whole_pixel(call.args().required<double>("y"));
   const std::string window = select_window(call, label);
   return ipc::answer_json(
       read_window(call, window, kWindowNotFound, [x, y](NativeWindow&, WindowQueries& queries) {
@@ -110,18 +110,20 @@ ipc::ServiceSet window_set() {
   });
   c["scale_factor"] =
       reading([](NativeWindow& w, WindowQueries& q) { return nlohmann::json(q.scale_factor(w)); });
-  c["inner_size"] =
-      reading([](NativeWindow& w, WindowQueries& q) { return size_json(physical_inner(w, q)); });
-  c["outer_size"] =
-      reading([](NativeWindow& w, WindowQueries& q) { return size_json(physical_outer(w, q)); });
-  c["inner_position"] = reading(
-      [](NativeWindow& w, WindowQueries& q) { return position_json(physical_inner(w, q)); });
-  c["outer_position"] = reading(
-      [](NativeWindow& w, WindowQueries& q) { return position_json(physical_outer(w, q)); });
+  c["inner_size"] = reading([](NativeWindow& w, WindowQueries& q) {
+    return support::size_json(support::size_of(physical_inner(w, q)));
+  });
+  c["outer_size"] = reading([](NativeWindow& w, WindowQueries& q) {
+    return support::size_json(support::size_of(physical_outer(w, q)));
+  });
+  c["inner_position"] = reading([](NativeWindow& w, WindowQueries& q) {
+    return support::position_json(support::position_of(physical_inner(w, q)));
+  });
+  c["outer_position"] = reading([](NativeWindow& w, WindowQueries& q) {
+    return support::position_json(support::position_of(physical_outer(w, q)));
+  });
   c["cursor_position"] = reading([](NativeWindow& w, WindowQueries& q) {
-    const platform::LogicalPoint point = q.cursor_position();
-    const double scale = q.scale_factor(w);
-    return nlohmann::json{{"x", point.x * scale}, {"y", point.y * scale}};
+    return support::point_json(support::to_physical(q.cursor_position(), q.scale_factor(w)));
   });
   c["current_monitor"] = reading([](NativeWindow& w, WindowQueries& q) {
     const auto monitors = physical_monitors(q);

@@ -77,7 +77,7 @@ const Sample kSamples[] = {
      [](WindowSettings& s) { s.title_bar_style = TitleBarStyle::transparent; }},
     {"trafficLightPosition", R"({"x":1,"y":2})",
      [](WindowSettings& s) {
-       s.traffic_light_position = Position{1, 2};
+       s.traffic_light_position = support::LogicalPoint{1, 2};
      }},
     {"hiddenTitle", "true", [](WindowSettings& s) { s.hidden_title = true; }},
     {"acceptFirstMouse", "true", [](WindowSettings& s) { s.accept_first_mouse = true; }},

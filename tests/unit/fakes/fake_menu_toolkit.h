@@ -17,7 +17,7 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
   struct Popup {
     std::string window;
     platform::MenuEntry menu;
-    std::optional<platform::MenuPosition> at;
+    std::optional<support::PixelPoint> at;
   };
   struct About {
     std::string owner;  // empty: none
@@ -36,7 +36,7 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
     return support::Unit{};
   }
   support::Status popup(platform::NativeWindow& window, const platform::MenuEntry& menu,
-                        std::optional<platform::MenuPosition> at) override {
+                        std::optional<support::PixelPoint> at) override {
     if (fail) return support::make_error(*fail);
     popups.push_back({std::string(window.label()), menu, at});
     return support::Unit{};

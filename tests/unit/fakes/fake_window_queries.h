@@ -14,18 +14,18 @@ class FakeWindowQueries final : public platform::WindowQueries {
  public:
   struct Window {
     double scale_factor = 1;
-    platform::LogicalRect inner{100, 130, 1280, 800};
-    platform::LogicalRect outer{90, 100, 1300, 840};
-    platform::LogicalRect webview{0, 0, 1280, 800};
+    support::LogicalRect inner{100, 130, 1280, 800};
+    support::LogicalRect outer{90, 100, 1300, 840};
+    support::LogicalRect webview{0, 0, 1280, 800};
     std::string title = "Orvel";
     platform::Theme theme = platform::Theme::light;
     platform::WindowStates states;
   };
 
   double scale_factor(platform::NativeWindow& w) override { return at(w).scale_factor; }
-  platform::LogicalRect inner_rect(platform::NativeWindow& w) override { return at(w).inner; }
-  platform::LogicalRect outer_rect(platform::NativeWindow& w) override { return at(w).outer; }
-  platform::LogicalRect webview_rect(platform::NativeWindow& w) override { return at(w).webview; }
+  support::LogicalRect inner_rect(platform::NativeWindow& w) override { return at(w).inner; }
+  support::LogicalRect outer_rect(platform::NativeWindow& w) override { return at(w).outer; }
+  support::LogicalRect webview_rect(platform::NativeWindow& w) override { return at(w).webview; }
   std::string title(platform::NativeWindow& w) override { return at(w).title; }
   platform::Theme theme(platform::NativeWindow& w) override { return at(w).theme; }
   platform::WindowStates states(platform::NativeWindow& w) override { return at(w).states; }
@@ -34,13 +34,13 @@ class FakeWindowQueries final : public platform::WindowQueries {
     at(w).states.maximized = maximized;
   }
   std::vector<platform::MonitorInfo> monitors() override { return monitor_list; }
-  platform::LogicalPoint cursor_position() override { return cursor; }
+  support::LogicalPoint cursor_position() override { return cursor; }
 
   Window& at(platform::NativeWindow& w) { return windows[std::string(w.label())]; }
 
   std::map<std::string, Window> windows;  // by label; made on first use
   std::vector<platform::MonitorInfo> monitor_list;
-  platform::LogicalPoint cursor;
+  support::LogicalPoint cursor;
   std::vector<bool> requests;  // set_maximized, in order
 };
 

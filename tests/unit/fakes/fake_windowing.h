@@ -130,7 +130,7 @@ class FakeWindowing final : public platform::Windowing {
   platform::WindowEvents& events_of(const std::string& label) { return *events_.at(label); }
   // The user drops files on a window.
   void drop(const std::string& label, std::vector<std::string> paths,
-            platform::PhysicalPosition position = {}) {
+            support::PhysicalPosition position = {}) {
     events_of(label).file_drag(label, {.phase = platform::FileDrag::Phase::drop,
                                        .paths = std::move(paths),
                                        .position = position});

@@ -430,10 +430,10 @@ TEST_F(MenuCall, PopUpsOpenOnTheNamedWindowAtTheirPositionOrThePointer) {
   EXPECT_FALSE(toolkit.popups[0].at);
   EXPECT_EQ(toolkit.popups[0].menu.items.at(0).text, "A");
   EXPECT_EQ(toolkit.popups[1].window, "other");
-  EXPECT_EQ(toolkit.popups[1].at->unit, platform::MenuPosition::Unit::physical);
+  EXPECT_EQ(toolkit.popups[1].at->unit, support::PixelUnit::physical);
   EXPECT_EQ(toolkit.popups[1].at->x, 120);
   EXPECT_EQ(toolkit.popups[1].at->y, -3);
-  EXPECT_EQ(toolkit.popups[2].at->unit, platform::MenuPosition::Unit::logical);
+  EXPECT_EQ(toolkit.popups[2].at->unit, support::PixelUnit::logical);
 
   // A label that names no window shows nothing, whatever the rest says.
   EXPECT_EQ(call("popup", {{"rid", 1}, {"kind", "MenuItem"}, {"window", "nowhere"}}), "null");

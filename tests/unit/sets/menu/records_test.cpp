@@ -121,7 +121,7 @@ TEST(MenuRecords, ArgumentsReadAsTheJsonReaderReadsThem) {
 
   const auto logical = PositionArgument::from_argument({{"Logical", {{"x", 1.5}, {"y", 2}}}});
   ASSERT_TRUE(logical);
-  EXPECT_EQ(logical.value().position.unit, platform::MenuPosition::Unit::logical);
+  EXPECT_EQ(logical.value().position.unit, support::PixelUnit::logical);
   EXPECT_EQ(logical.value().position.x, 1.5);
 }
 

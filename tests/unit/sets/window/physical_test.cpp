@@ -12,18 +12,6 @@ PhysicalMonitor monitor(std::int64_t x, std::int64_t y, std::int64_t width, std:
   return {.name = std::nullopt, .area = {x, y, width, height}, .work_area = {x, y, width, height}};
 }
 
-TEST(Physical, LogicalPixelsTimesTheScaleFactorRounded) {
-  struct Case {
-    double scale;
-    PhysicalRect expected;
-  };
-  const platform::LogicalRect logical{-8, 10, 1280, 801};
-  for (const Case& c : {Case{1, {-8, 10, 1280, 801}}, Case{1.25, {-10, 13, 1600, 1001}},
-                        Case{1.5, {-12, 15, 1920, 1202}}, Case{2, {-16, 20, 2560, 1602}}}) {
-    EXPECT_EQ(to_physical(logical, c.scale), c.expected) << c.scale;
-  }
-}
-
 TEST(Physical, MonitorRecordInTheMonitorsOwnScale) {
   const platform::MonitorInfo info{.name = "HDMI-1",
                                    .geometry = {1536, 0, 1536, 960},
@@ -36,18 +24,12 @@ TEST(Physical, MonitorRecordInTheMonitorsOwnScale) {
   EXPECT_EQ(monitor_json(monitor(0, 0, 10, 10))["name"], nullptr);
 }
 
-TEST(Physical, AnswerShapesStayWithinTheirTypes) {
-  const PhysicalRect huge{-5'000'000'000, 5'000'000'000, -3, 5'000'000'000};
-  EXPECT_EQ(position_json(huge), nlohmann::json::parse(R"({"x": -2147483648, "y": 2147483647})"));
-  EXPECT_EQ(size_json(huge), nlohmann::json::parse(R"({"width": 0, "height": 4294967295})"));
-}
-
 TEST(Physical, CurrentMonitorByLargestOverlapElseNearest) {
   const std::vector<PhysicalMonitor> side_by_side{monitor(0, 0, 1920, 1080),
                                                   monitor(1920, 0, 1920, 1080)};
   struct Case {
     const char* what;
-    PhysicalRect window;
+    support::PhysicalRect window;
     std::size_t expected;
   };
   for (const Case& c : {
@@ -61,13 +43,13 @@ TEST(Physical, CurrentMonitorByLargestOverlapElseNearest) {
        }) {
     EXPECT_EQ(current_monitor(side_by_side, c.window), c.expected) << c.what;
   }
-  EXPECT_EQ(current_monitor({}, PhysicalRect{0, 0, 10, 10}), std::nullopt);
+  EXPECT_EQ(current_monitor({}, support::PhysicalRect{0, 0, 10, 10}), std::nullopt);
 
   // 32-bit logical extremes at scale 4: overlaps of almost 2^33 pixels on both axes multiply
   // beyond 64 bits; such areas neither wrap around below a small one nor tie with each other.
   constexpr int low = std::numeric_limits<int>::min();
   constexpr int high = std::numeric_limits<int>::max();
-  const PhysicalRect vast = to_physical(platform::LogicalRect{low, low, high, high}, 4);
+  const support::PhysicalRect vast = to_physical(support::LogicalRect{low, low, high, high}, 4);
   const std::int64_t span = std::int64_t{1} << 33;
   const std::vector<PhysicalMonitor> small_half_whole{monitor(-10000, -10000, 1920, 1080),
                                                       monitor(-span, -span, span, span / 2),
@@ -97,19 +79,6 @@ TEST(Physical, MonitorAtAPixel) {
                         Case{-1280, 1023, 2}, Case{-1281, 0, std::nullopt},
                         Case{-1, 1024, std::nullopt}, Case{0, -1, std::nullopt}}) {
     EXPECT_EQ(monitor_at(monitors, c.x, c.y), c.expected) << c.x << "," << c.y;
-  }
-}
-
-TEST(Physical, PageCoordinatesLoseTheirFraction) {
-  constexpr auto low = std::numeric_limits<std::int32_t>::min();
-  constexpr auto high = std::numeric_limits<std::int32_t>::max();
-  struct Case {
-    double page;
-    std::int32_t pixel;
-  };
-  for (const Case& c : {Case{1599.9, 1599}, Case{0.5, 0}, Case{-0.5, 0}, Case{-1.5, -1},
-                        Case{1e12, high}, Case{-1e12, low}, Case{2147483647.5, high}}) {
-    EXPECT_EQ(whole_pixel(c.page), c.pixel) << c.page;
   }
 }
 
