@@ -1,27 +1,18 @@
 #include "context/build_context.h"
-#include "platform/gtk/gtk_dialogs.h"
-#include "platform/gtk/gtk_launcher.h"
-#include "platform/gtk/gtk_menus.h"
-#include "platform/gtk/gtk_window_queries.h"
-#include "platform/gtk/gtk_windowing.h"
+#include "platform/gtk/gtk_services.h"
 #include "startup/run.h"
 
-// The product's composition. The end-to-end test build composes the same parts plus its own
-// (tests/e2e/app/main.cpp); a change here belongs there too.
+// The product's composition. The end-to-end test build composes the same GTK services with its own
+// options, context and sets (tests/e2e/app/main.cpp).
 int main(int /*argc*/, char** /*argv*/) {
   // No argument is interpreted.
-  const auto launcher = orvel::platform::gtk::make_launcher();
-  const auto dialogs = orvel::platform::gtk::make_dialogs();
-  const auto window_queries = orvel::platform::gtk::make_window_queries();
-  const auto menus = orvel::platform::gtk::make_menu_toolkit();
-  const orvel::startup::StartupDeps deps{
+  const auto gtk = orvel::platform::gtk::make_gtk_services();
+  return orvel::startup::main_entry({
       .build_context = &orvel::context::build_context,
-      .make_windowing = [] { return orvel::platform::gtk::make_windowing(); },
-      .platform = {.folders = nullptr,
-                   .launcher = launcher.get(),
-                   .dialogs = dialogs.get(),
-                   .window_queries = window_queries.get(),
-                   .menus = menus.get()},
-  };
-  return orvel::startup::main_entry(deps);
+      .make_windowing = gtk.make_windowing,
+      .platform = {.launcher = gtk.launcher.get(),
+                   .dialogs = gtk.dialogs.get(),
+                   .window_queries = gtk.window_queries.get(),
+                   .menus = gtk.menus.get()},
+  });
 }

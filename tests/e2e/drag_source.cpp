@@ -41,13 +41,12 @@ void button(bool down) {
 
 // Lets go; the program ends once the drag has ended ("drag-end", after the target has finished
 // the drop).
-gboolean release_and_end(gpointer) {
+void release_and_end() {
   button(false);
-  return G_SOURCE_REMOVE;
 }
 
 gboolean on_release_line(gint, GIOCondition, gpointer) {
-  release_and_end(nullptr);
+  release_and_end();
   return G_SOURCE_REMOVE;
 }
 
@@ -74,7 +73,7 @@ gboolean next_step(gpointer data) {
     g_unix_fd_add(0, G_IO_IN, on_release_line, nullptr);
     return G_SOURCE_REMOVE;
   } else {
-    release_and_end(nullptr);
+    release_and_end();
     return G_SOURCE_REMOVE;
   }
   return G_SOURCE_CONTINUE;

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "harness/app_process.h"
 #include "harness/http_server.h"
+#include "harness/page_policies.h"
+#include "harness/run_page.h"
 
 namespace orvel::e2e {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 
 std::string page_text(const std::string& file) {
@@ -29,20 +29,15 @@ void expect_all_refused(const json& changes, std::string_view who) {
 }
 
 TEST(IpcObject, WindowIpcSurvivesEveryChangeAPageOrItsChildFrameTries) {
-  LoopbackServer server;
+  const auto frame_and_script = [](LoopbackServer& server) {
+    server.serve_page("/dashboard/ipc_frozen_frame.html", "ipc_frozen_frame.html");
+    server.route("/dashboard/ipc_changes.js", [script = page_text("ipc_changes.js")](const auto&) {
+      return HttpResponse{.content_type = "text/javascript", .body = script};
+    });
+  };
   // The bridge scheme is blocked, so that calls go through window.ipc; eval is forbidden too.
-  const std::vector<std::pair<std::string, std::string>> policy = {
-      {"Content-Security-Policy", "connect-src 'self'; script-src 'self' 'unsafe-inline'"}};
-  server.serve_page("/dashboard/", "ipc_frozen.html", policy);
-  server.serve_page("/dashboard/ipc_frozen_frame.html", "ipc_frozen_frame.html");
-  server.route("/dashboard/ipc_changes.js", [script = page_text("ipc_changes.js")](const auto&) {
-    return HttpResponse{.content_type = "text/javascript", .body = script};
-  });
-  server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-  AppProcess app({.frontend_url = server.url("/dashboard/")});
-  const auto report = server.wait_for("/report", 60s);
-  ASSERT_TRUE(report) << app.stderr_text();
-  const json r = json::parse(report->body);
+  const json r =
+      run_page("ipc_frozen.html", {.headers = kBlockingPolicy, .serve_more = frame_and_script});
   ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
 
   // A frozen object with one member, the same function at every read, on a window property that
@@ -62,9 +57,6 @@ TEST(IpcObject, WindowIpcSurvivesEveryChangeAPageOrItsChildFrameTries) {
   EXPECT_EQ(r["intactAfterFrame"], true);
   // ...and postMessage still posts.
   EXPECT_EQ(r["version"], json({{"ok", "1.0.0"}}));
-
-  app.terminate();
-  EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
 }
 
 }  // namespace

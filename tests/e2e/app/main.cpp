@@ -2,11 +2,7 @@
 
 #include "bench_scheme.h"
 #include "context/build_context.h"
-#include "platform/gtk/gtk_dialogs.h"
-#include "platform/gtk/gtk_launcher.h"
-#include "platform/gtk/gtk_menus.h"
-#include "platform/gtk/gtk_window_queries.h"
-#include "platform/gtk/gtk_windowing.h"
+#include "platform/gtk/gtk_services.h"
 #include "probe_set.h"
 #include "startup/run.h"
 
@@ -25,19 +21,14 @@ orvel::context::AppContext build_context(orvel::context::EmbeddedAssets assets) 
 }  // namespace
 
 int main(int /*argc*/, char** /*argv*/) {
-  const auto launcher = orvel::platform::gtk::make_launcher();
-  const auto dialogs = orvel::platform::gtk::make_dialogs();
-  const auto window_queries = orvel::platform::gtk::make_window_queries();
-  const auto menus = orvel::platform::gtk::make_menu_toolkit();
-  const orvel::startup::StartupDeps deps{
+  const auto gtk = orvel::platform::gtk::make_gtk_services(kGtkOptions);
+  return orvel::startup::main_entry({
       .build_context = &build_context,
-      .make_windowing = [] { return orvel::platform::gtk::make_windowing(kGtkOptions); },
-      .platform = {.folders = nullptr,
-                   .launcher = launcher.get(),
-                   .dialogs = dialogs.get(),
-                   .window_queries = window_queries.get(),
-                   .menus = menus.get()},
+      .make_windowing = gtk.make_windowing,
+      .platform = {.launcher = gtk.launcher.get(),
+                   .dialogs = gtk.dialogs.get(),
+                   .window_queries = gtk.window_queries.get(),
+                   .menus = gtk.menus.get()},
       .extra_sets = {orvel::e2e::probe_set()},
-  };
-  return orvel::startup::main_entry(deps);
+  });
 }

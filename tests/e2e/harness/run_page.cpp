@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "harness/app_process.h"
 #include "harness/http_server.h"
 
 namespace orvel::e2e {
 
-nlohmann::json run_page(const std::string& page_file) {
+nlohmann::json run_page(const std::string& page_file, PageSetup setup) {
   using namespace std::chrono_literals;
   LoopbackServer server;
-  server.serve_page("/dashboard/", page_file);
+  server.serve_page("/dashboard/", page_file, std::move(setup.headers));
+  if (setup.serve_more) setup.serve_more(server);
   server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
   AppProcess app({.frontend_url = server.url("/dashboard/")});
   const auto report = server.wait_for("/report", 60s);
