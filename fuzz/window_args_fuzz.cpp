@@ -38,6 +38,7 @@ using nlohmann::json;
 using orvel::fuzz::check;
 namespace ipc = orvel::ipc;
 namespace platform = orvel::platform;
+namespace support = orvel::support;
 namespace window = orvel::sets::window;
 using Int = __int128;
 
@@ -245,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& info : queries.monitor_list) monitors.push_back(window::to_physical(info));
   std::optional<std::size_t> expected;
   if (command == "current_monitor") {
-    expected = reference_current(monitors, window::to_physical(native.outer, native.scale_factor));
+    expected = reference_current(monitors, support::to_physical(native.outer, native.scale_factor));
   } else if (command == "primary_monitor") {
     expected = reference_current(monitors, {0, 0, 1, 1});
   } else if (at_point) {
