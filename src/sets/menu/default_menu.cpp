@@ -7,20 +7,20 @@
 namespace orvel::sets::menu {
 namespace {
 
-using orvel::menu_model::ItemKind;
-using orvel::menu_model::Node;
-using orvel::menu_model::Predefined;
+using menu_model::ItemKind;
+using menu_model::Node;
+using menu_model::Predefined;
 
-std::shared_ptr<Node> submenu(orvel::menu_model::Menus& menus, std::string text,
+std::shared_ptr<Node> submenu(menu_model::Menus& menus, std::string text,
                               std::optional<std::string> id,
                               std::initializer_list<Predefined> items,
-                              const orvel::menu_model::AboutMetadata* about = nullptr) {
+                              const menu_model::AboutMetadata* about = nullptr) {
   auto node = menus.make(ItemKind::submenu, std::move(id));
   node->text = std::move(text);
   for (const Predefined item : items) {
     auto child = menus.make(ItemKind::predefined, std::nullopt);
     child->predefined = item;
-    child->text = std::string(orvel::menu_model::predefined_item(item).default_label);
+    child->text = std::string(menu_model::predefined_item(item).default_label);
     if (item == Predefined::about && about) child->about = *about;
     node->items.push_back(std::move(child));
   }
@@ -29,9 +29,8 @@ std::shared_ptr<Node> submenu(orvel::menu_model::Menus& menus, std::string text,
 
 }  // namespace
 
-std::shared_ptr<Node> default_menu(orvel::menu_model::Menus& menus,
-                                   const context::AppContext& context) {
-  orvel::menu_model::AboutMetadata about;
+std::shared_ptr<Node> default_menu(menu_model::Menus& menus, const context::AppContext& context) {
+  menu_model::AboutMetadata about;
   about.name = context.package.name;
   about.version = context.package.version.to_string();
   about.copyright = context.configuration.bundle.copyright;

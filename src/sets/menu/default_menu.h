@@ -10,7 +10,7 @@ namespace orvel::sets::menu {
 // The menu an application starts from: File (Close, Exit), Edit (Undo, Redo, a separator, Cut,
 // Copy, Paste, Select All), Window (Minimize, Maximize, Close) and Help (About, with the package's
 // name and version), with their default labels.
-[[nodiscard]] std::shared_ptr<orvel::menu_model::Node> default_menu(
-    orvel::menu_model::Menus& menus, const context::AppContext& context);
+[[nodiscard]] std::shared_ptr<menu_model::Node> default_menu(menu_model::Menus& menus,
+                                                             const context::AppContext& context);
 
 }  // namespace orvel::sets::menu

@@ -8,7 +8,7 @@
 namespace orvel::sets::menu {
 namespace {
 
-using orvel::menu_model::Predefined;
+using menu_model::Predefined;
 
 template <class... F>
 struct Overloaded : F... {
@@ -42,7 +42,7 @@ std::shared_ptr<Node> ItemBuilder::make(ItemKind kind, const std::optional<std::
 }
 
 void ItemBuilder::set_accelerator(Node& node, const std::optional<std::string>& text) const {
-  node.accelerator = text ? orvel::menu_model::parse_accelerator(*text) : std::nullopt;
+  node.accelerator = text ? menu_model::parse_accelerator(*text) : std::nullopt;
 }
 
 std::shared_ptr<const platform::MenuImage> ItemBuilder::icon(const MenuIcon& icon) const {
@@ -63,8 +63,7 @@ void ItemBuilder::set_predefined(Node& node, const PredefinedValue& value,
   }
   node.predefined = value.item;
   node.about = value.about;
-  node.text =
-      text ? *text : std::string(orvel::menu_model::predefined_item(value.item).default_label);
+  node.text = text ? *text : std::string(menu_model::predefined_item(value.item).default_label);
 }
 
 std::shared_ptr<Node> ItemBuilder::plain(ItemKind kind, const ItemFields& fields) {
@@ -83,8 +82,7 @@ std::shared_ptr<Node> ItemBuilder::item(const ItemRecord& record) {
             if (reference.kind == ItemKind::menu)
               throw ipc::CommandFailure(
                   "a `Menu` cannot be an item of another menu: use a `Submenu`");
-            auto found =
-                table_.get<Node>(reference.rid, orvel::menu_model::resource_kind(reference.kind));
+            auto found = table_.get<Node>(reference.rid, menu_model::resource_kind(reference.kind));
             if (!found) throw ipc::CommandFailure(found.error().message);
             return std::move(found).value();
           },

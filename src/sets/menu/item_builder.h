@@ -14,7 +14,7 @@
 
 namespace orvel::sets::menu {
 
-using orvel::menu_model::Node;
+using menu_model::Node;
 
 // Makes the menu objects of one call from its records: new objects, and objects of the caller's
 // table named by reference. Failures end the call (ipc::CommandFailure) before anything is seen:
@@ -22,7 +22,7 @@ using orvel::menu_model::Node;
 class ItemBuilder {
  public:
   // The handler channels are for `document`, the calling one.
-  ItemBuilder(orvel::menu_model::Menus& menus, ipc::ResourceTable& table,
+  ItemBuilder(menu_model::Menus& menus, ipc::ResourceTable& table,
               channels::ChannelServices channels, ipc::Document document)
       : menus_(menus), table_(table), channels_(channels), document_(std::move(document)) {}
   ItemBuilder(const ItemBuilder&) = delete;
@@ -55,7 +55,7 @@ class ItemBuilder {
  private:
   [[nodiscard]] std::shared_ptr<Node> plain(ItemKind kind, const ItemFields& fields);
 
-  orvel::menu_model::Menus& menus_;
+  menu_model::Menus& menus_;
   ipc::ResourceTable& table_;
   channels::ChannelServices channels_;
   ipc::Document document_;

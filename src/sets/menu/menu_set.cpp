@@ -19,9 +19,9 @@ namespace orvel::sets::menu {
 namespace {
 
 using Answer = std::optional<ipc::CommandAnswer>;
-using orvel::menu_model::kind_name;
-using orvel::menu_model::Menus;
-using orvel::menu_model::resource_kind;
+using menu_model::kind_name;
+using menu_model::Menus;
+using menu_model::resource_kind;
 
 constexpr unsigned bit(ItemKind kind) {
   return 1u << static_cast<unsigned>(kind);
@@ -354,8 +354,7 @@ Answer set_accelerator(ipc::CommandContext& call) {
   const auto accelerator = call.args().optional<std::string>("accelerator");
   auto node = object_of(call, rid, kind);
   // A text that does not read as an accelerator leaves the item without one; no failure.
-  node->accelerator =
-      accelerator ? orvel::menu_model::parse_accelerator(*accelerator) : std::nullopt;
+  node->accelerator = accelerator ? menu_model::parse_accelerator(*accelerator) : std::nullopt;
   menus_of(call).changed(*node);
   return ipc::answer_json(nullptr);
 }

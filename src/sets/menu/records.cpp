@@ -11,17 +11,17 @@
 namespace orvel::sets::menu {
 namespace {
 
-using orvel::menu_model::Predefined;
+using menu_model::Predefined;
 using support::make_error;
 
 constexpr std::string_view kNoRecordForm =
     "data did not match any variant of untagged enum MenuItemRecord";
 constexpr std::string_view kNoIconForm = "data did not match any variant of untagged enum Icon";
 
-support::Result<orvel::menu_model::AboutMetadata> about_metadata(
-    const nlohmann::json& json, std::optional<image::ImageValue>& icon) {
+support::Result<menu_model::AboutMetadata> about_metadata(const nlohmann::json& json,
+                                                          std::optional<image::ImageValue>& icon) {
   ipc::RecordReader reader(json, "AboutMetadata");
-  orvel::menu_model::AboutMetadata about;
+  menu_model::AboutMetadata about;
   reader.read("name", about.name);
   reader.read("version", about.version);
   reader.read("shortVersion", about.short_version);
@@ -103,7 +103,7 @@ std::optional<PlainRecord> plain_record(const nlohmann::json& json) {
 }  // namespace
 
 support::Result<KindArgument> KindArgument::from_argument(const nlohmann::json& json) {
-  auto kind = ipc::read_unit_variant<ItemKind>(json, orvel::menu_model::kind_names());
+  auto kind = ipc::read_unit_variant<ItemKind>(json, menu_model::kind_names());
   if (!kind) return std::move(kind).error();
   return KindArgument{kind.value()};
 }
@@ -136,7 +136,7 @@ support::Result<HandlerValue> HandlerValue::from_argument(const nlohmann::json& 
 }
 
 support::Result<MenuIcon> MenuIcon::from_argument(const nlohmann::json& json) {
-  if (json.is_string() && orvel::menu_model::is_native_icon_name(json.get<std::string>()))
+  if (json.is_string() && menu_model::is_native_icon_name(json.get<std::string>()))
     return MenuIcon{json.get<std::string>()};
   auto image = image::ImageValue::from_argument(json);
   if (!image) return make_error(std::string(kNoIconForm));
@@ -144,7 +144,7 @@ support::Result<MenuIcon> MenuIcon::from_argument(const nlohmann::json& json) {
 }
 
 support::Result<PredefinedValue> PredefinedValue::from_argument(const nlohmann::json& json) {
-  auto variant = ipc::read_variant(json, orvel::menu_model::predefined_names());
+  auto variant = ipc::read_variant(json, menu_model::predefined_names());
   if (!variant) return std::move(variant).error();
   PredefinedValue value{.item = static_cast<Predefined>(variant.value().index)};
   if (value.item != Predefined::about) {

@@ -19,7 +19,7 @@
 // a resource table or opens a channel: that happens when the objects are made.
 namespace orvel::sets::menu {
 
-using orvel::menu_model::ItemKind;
+using menu_model::ItemKind;
 
 // "kind": one of "Menu", "MenuItem", "Predefined", "Submenu", "Check", "Icon".
 struct KindArgument {
@@ -54,8 +54,8 @@ struct MenuIcon {
 
 // A built-in item: its name as a text, or {"About": about metadata or null}.
 struct PredefinedValue {
-  orvel::menu_model::Predefined item = orvel::menu_model::Predefined::separator;
-  std::optional<orvel::menu_model::AboutMetadata> about;
+  menu_model::Predefined item = menu_model::Predefined::separator;
+  std::optional<menu_model::AboutMetadata> about;
   std::optional<image::ImageValue> about_icon;
   static support::Result<PredefinedValue> from_argument(const nlohmann::json& json);
 };
