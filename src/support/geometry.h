@@ -70,9 +70,9 @@ struct PixelPoint {
 // A page coordinate as a pixel: the fraction dropped (towards zero), held within 32 bits.
 [[nodiscard]] std::int32_t whole_pixel(double coordinate);
 
+// The page's JSON shapes: {"width", "height"} and {"x", "y"}; a point's unit is the reader's.
 [[nodiscard]] nlohmann::json size_json(PhysicalSize size);
 [[nodiscard]] nlohmann::json position_json(PhysicalPosition position);
-[[nodiscard]] nlohmann::json point_json(
-    const PixelPoint& point);  // {"x", "y"}; the unit is the reader's
+[[nodiscard]] nlohmann::json point_json(const PixelPoint& point);
 
 }  // namespace orvel::support
