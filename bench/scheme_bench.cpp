@@ -56,9 +56,13 @@ void BM_BridgeSchemeCallback(benchmark::State& state) {
                  ipc::Responder responder) {
         f.dispatcher->execute(std::move(caller), std::move(request), std::move(responder));
       });
-  const bridge::IpcSchemeHandler handler(acceptance, [&f](std::string_view, std::string_view) {
-    return bridge::CallingWebview{f.caller, 0};
-  });
+  bridge::BridgeCalls calls;
+  const bridge::IpcSchemeHandler handler(
+      acceptance,
+      [&f](std::string_view, std::string_view) {
+        return bridge::CallingWebview{f.caller, 0};
+      },
+      calls);
   std::size_t answered = 0;
   for (auto _ : state) {
     handler("main", fake_request(),

@@ -70,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const orvel::ipc::CommandRequest& call = read.value();
   check(support::is_valid_utf8(call.command), "the command is UTF-8", call.command);
   check(support::is_visible_ascii(call.invoke_key), "the invoke key is visible ASCII");
-  const auto origin = support::Url::parse(call.origin.href());
-  check(origin.ok() && origin->href() == call.origin.href(), "the origin parses again");
+  // A bridge request always names its origin; only a message's can be opaque.
+  check(call.origin.has_value(), "a bridge request has an origin");
+  const auto origin = support::Url::parse(call.origin->href());
+  check(origin.ok() && origin->href() == call.origin->href(), "the origin parses again");
   if (const auto* bytes = std::get_if<orvel::ipc::Bytes>(&call.body)) {
     check(*bytes == request.body, "a bytes body is the body as sent");
     return 0;

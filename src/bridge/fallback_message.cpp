@@ -186,11 +186,12 @@ FallbackReadResult read_fallback_message(std::string_view text) {
   };
 }
 
-ipc::CommandRequest command_request_of(FallbackMessage message, support::Url document) {
+ipc::CommandRequest command_request_of(FallbackMessage message,
+                                       std::optional<support::Url> origin) {
   return ipc::CommandRequest{.command = std::move(message.command),
                              .callback = message.callback,
                              .error = message.error,
-                             .origin = std::move(document),
+                             .origin = std::move(origin),
                              .body = std::move(message.payload),
                              .headers = std::move(message.options.headers),
                              .invoke_key = std::move(message.invoke_key)};

@@ -41,8 +41,9 @@ using FallbackReadResult = std::variant<FallbackMessage, support::JsonError>;
 [[nodiscard]] FallbackReadResult read_fallback_message(std::string_view text);
 
 // The call a fallback message makes: its body is the payload (always JSON), its headers are only
-// those of "options"."headers", and its origin is the URL of the document that posted it.
+// those of "options"."headers", and its origin is that of the document that posted it (none when
+// opaque).
 [[nodiscard]] ipc::CommandRequest command_request_of(FallbackMessage message,
-                                                     support::Url document);
+                                                     std::optional<support::Url> origin);
 
 }  // namespace orvel::bridge

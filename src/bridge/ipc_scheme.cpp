@@ -199,9 +199,13 @@ SchemeResponse with_cors(SchemeResponse response) {
 AcceptancePath::AcceptancePath(std::string invoke_key, ExecuteCommand execute)
     : invoke_key_(std::move(invoke_key)), execute_(std::move(execute)) {}
 
+bool AcceptancePath::key_matches(std::string_view key) const {
+  return same_key(key, invoke_key_);
+}
+
 void AcceptancePath::accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
                             ipc::Responder responder) const {
-  if (!same_key(request.invoke_key, invoke_key_)) {
+  if (!key_matches(request.invoke_key)) {
     // The process's key is a secret: the line names only what arrived.
     (void)platform::write_stderr("__WEVRA_INVOKE_KEY__ expected <hidden> but received " +
                                  support::printable_ascii(request.invoke_key) + "\n");
@@ -210,8 +214,9 @@ void AcceptancePath::accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandReq
   execute_(std::move(caller), std::move(request), std::move(responder));
 }
 
-IpcSchemeHandler::IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller)
-    : acceptance_(acceptance), find_caller_(std::move(find_caller)) {}
+IpcSchemeHandler::IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller,
+                                   BridgeCalls& bridge_calls)
+    : acceptance_(acceptance), find_caller_(std::move(find_caller)), bridge_calls_(bridge_calls) {}
 
 void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest request,
                                   platform::SchemeResponder responder) const {
@@ -239,6 +244,8 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
   ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
     responder(answer_response(std::move(outcome)));
   });
+  answer = bridge_calls_.track(
+      {std::string(webview_label), calling.document, call.value().callback}, std::move(answer));
   acceptance_.accept(std::move(calling.caller), std::move(call).value(), std::move(answer));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/bridge_calls.h"
 #include "bridge/origin_cache.h"
 #include "ipc/command.h"
 #include "ipc/command_request.h"
@@ -50,6 +51,8 @@ using FindCaller = std::function<CallingWebview(std::string_view label, std::str
 class AcceptancePath {
  public:
   AcceptancePath(std::string invoke_key, ExecuteCommand execute);
+  // Whether `key` is the process's invoke key (compared in constant time).
+  [[nodiscard]] bool key_matches(std::string_view key) const;
   void accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
               ipc::Responder responder) const;
 
@@ -61,13 +64,17 @@ class AcceptancePath {
 // Serves the "ipc" scheme of every web view.
 class IpcSchemeHandler {
  public:
-  IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller);
+  // Every call that reaches the shell is kept in `bridge_calls` while it runs and for a while
+  // after, so that the page's resend of it as a message is refused.
+  IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller,
+                   BridgeCalls& bridge_calls);
   void operator()(std::string_view webview_label, platform::SchemeRequest request,
                   platform::SchemeResponder responder) const;
 
  private:
   const AcceptancePath& acceptance_;
   FindCaller find_caller_;
+  BridgeCalls& bridge_calls_;
   std::shared_ptr<OriginCache> origins_ = std::make_shared<OriginCache>();  // copies share it
 };
 

@@ -2,30 +2,48 @@
 
 #include <string_view>
 
+#include "bridge/bridge_calls.h"
 #include "bridge/ipc_scheme.h"
 #include "channels/channel.h"
+#include "platform/windowing.h"
 
 namespace orvel::bridge {
+
+// Finds the calling web view by label, and which of its documents posted a message with the given
+// document token, on the main thread.
+using FindPoster = std::function<CallingWebview(std::string_view label, std::string_view token)>;
 
 // Serves the texts that pages post through `window.ipc.postMessage`, once their bridge requests
 // have failed. A text that is not a fallback message gets a "console.error" script in the page and
 // nothing else; a message becomes a call on the same acceptance path as a bridge request (invoke
-// key first), answered by scripts.
+// key first), answered by scripts. A call that already reached the shell over the bridge (a failed
+// request that the page sends again) is refused instead of run twice.
 class FallbackMessageHandler {
  public:
-  FallbackMessageHandler(const AcceptancePath& acceptance, FindCaller find_caller,
-                         channels::ChannelServices services);
+  FallbackMessageHandler(const AcceptancePath& acceptance, FindPoster find_poster,
+                         const BridgeCalls& bridge_calls, channels::ChannelServices services);
 
-  // On the main thread: the web view's label, the URL of the document that posted the text (as the
-  // engine knows it, never as the page states it) and its origin, and the text. A web view that is
-  // gone drops the message; so does a document URL that is not an absolute URL.
-  void operator()(std::string_view webview_label, std::string_view document_url,
-                  std::string_view document_origin, std::string_view text) const;
+  // On the main thread: the web view's label, the document that posted the text (as the web view's
+  // layer knows it, never as the page states it), the address it was loaded at, and the text. A web
+  // view that is gone, or a document it cannot place, drops the message.
+  void operator()(std::string_view webview_label, const platform::PageDocument& sender,
+                  std::string_view document_url, std::string_view text) const;
 
  private:
   const AcceptancePath& acceptance_;
-  FindCaller find_caller_;
+  FindPoster find_poster_;
+  const BridgeCalls& bridge_calls_;
   channels::ChannelServices services_;
 };
+
+// The origin a message's call is judged by: the document's address when it has the document's own
+// origin (a page of the front end: the address, as a bridge request names its origin), else the
+// origin itself (a "blob:" document); none for an opaque origin, whatever the address.
+[[nodiscard]] std::optional<support::Url> message_origin(const platform::PageDocument& sender,
+                                                         std::string_view document_url);
+
+// The answer to a message that repeats a call the bridge already received.
+inline constexpr std::string_view kCallAlreadyReceived =
+    "the call was already received over the bridge and is not run again";
 
 }  // namespace orvel::bridge

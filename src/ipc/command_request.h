@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,7 +44,9 @@ struct CommandRequest {
   std::string command;  // the command key as sent, e.g. "plugin:fs|read_text_file"
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  support::Url origin;
+  // The calling page's origin (a message's document address may stand for it); none when opaque:
+  // a page of no origin, which no grant names.
+  std::optional<support::Url> origin;
   Payload body;
   Headers headers;
   std::string invoke_key;

@@ -4,34 +4,58 @@ namespace orvel::ipc {
 
 ShownDocument Documents::shown(std::string_view webview_label) const {
   const support::MutexLock lock(mutex_);
-  const auto it = shown_.find(webview_label);
-  return it == shown_.end() ? ShownDocument{} : it->second;
+  const auto it = webviews_.find(webview_label);
+  return it == webviews_.end() ? ShownDocument{} : it->second.shown;
 }
 
 DocumentNumber Documents::current(std::string_view webview_label) const {
   const support::MutexLock lock(mutex_);
-  const auto it = shown_.find(webview_label);
-  return it == shown_.end() ? 0 : it->second.number;
+  const auto it = webviews_.find(webview_label);
+  return it == webviews_.end() ? 0 : it->second.shown.number;
 }
 
 DocumentNumber Documents::sender(std::string_view webview_label,
                                  std::string_view sender_origin) const {
   const support::MutexLock lock(mutex_);
-  const auto it = shown_.find(webview_label);
-  if (it == shown_.end()) return 0;
-  const ShownDocument& shown = it->second;
-  // A known origin belongs to a committed document, so the number is at least 1.
-  if (!shown.origin.empty() && shown.origin != sender_origin) return shown.number - 1;
-  return shown.number;
+  const auto it = webviews_.find(webview_label);
+  if (it == webviews_.end()) return kNoDocument;
+  const ShownDocument& shown = it->second.shown;
+  if (shown.known() && shown.origin == sender_origin) return shown.number;
+  return shown.number == 0 ? kNoDocument : shown.number - 1;
 }
 
-DocumentNumber Documents::end_current(std::string_view webview_label,
-                                      std::string_view next_origin) {
+DocumentNumber Documents::poster(std::string_view webview_label, std::string_view token) const {
   const support::MutexLock lock(mutex_);
-  auto it = shown_.find(webview_label);
-  if (it == shown_.end()) it = shown_.emplace(std::string(webview_label), ShownDocument{}).first;
-  it->second.origin = next_origin;
-  return ++it->second.number;
+  const auto it = webviews_.find(webview_label);
+  if (it == webviews_.end() || token.empty()) return kNoDocument;
+  if (it->second.shown.token == token) return it->second.shown.number;
+  for (const auto& [ended_token, number] : it->second.ended) {
+    if (ended_token == token) return number;
+  }
+  return kNoDocument;
+}
+
+DocumentNumber Documents::end_current(std::string_view webview_label) {
+  const support::MutexLock lock(mutex_);
+  auto it = webviews_.find(webview_label);
+  if (it == webviews_.end())
+    it = webviews_.emplace(std::string(webview_label), WebviewDocuments{}).first;
+  WebviewDocuments& view = it->second;
+  if (view.shown.known()) {
+    view.ended.emplace_back(std::move(view.shown.token), view.shown.number);
+    if (view.ended.size() > kEndedKept) view.ended.pop_front();
+  }
+  view.shown = ShownDocument{view.shown.number + 1, {}, {}};
+  return view.shown.number;
+}
+
+void Documents::identify(std::string_view webview_label, std::string token, std::string origin) {
+  const support::MutexLock lock(mutex_);
+  auto it = webviews_.find(webview_label);
+  if (it == webviews_.end())
+    it = webviews_.emplace(std::string(webview_label), WebviewDocuments{}).first;
+  it->second.shown.token = std::move(token);
+  it->second.shown.origin = std::move(origin);
 }
 
 }  // namespace orvel::ipc

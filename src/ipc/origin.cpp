@@ -24,8 +24,8 @@ bool OriginClassifier::is_local(const support::Url& url) const {
   return false;
 }
 
-CallOrigin OriginClassifier::classify(support::Url url) const {
-  const bool local = is_local(url);
+CallOrigin OriginClassifier::classify(std::optional<support::Url> url) const {
+  const bool local = url && is_local(*url);
   return CallOrigin{local, std::move(url)};
 }
 

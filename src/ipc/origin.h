@@ -10,7 +10,7 @@ namespace orvel::ipc {
 // Where a call comes from, as the access check sees it.
 struct CallOrigin {
   bool local = false;
-  support::Url url;  // the request URL (the page's origin)
+  std::optional<support::Url> url;  // the request URL (the page's origin); none when opaque
 };
 
 // Decides whether a page counts as the application's own. A call is local only when its origin has
@@ -21,7 +21,7 @@ class OriginClassifier {
   OriginClassifier(std::vector<support::Url> local_origins, std::optional<support::Url> frontend);
 
   [[nodiscard]] bool is_local(const support::Url& url) const;
-  [[nodiscard]] CallOrigin classify(support::Url url) const;
+  [[nodiscard]] CallOrigin classify(std::optional<support::Url> url) const;
 
  private:
   std::vector<support::Url> trusted_;

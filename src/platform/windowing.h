@@ -94,10 +94,23 @@ class SchemeResponder {
 // Serves a local scheme: (web-view label, request, responder). Runs on the main thread.
 using SchemeHandler = std::function<void(std::string_view, SchemeRequest, SchemeResponder)>;
 
-// Receives a text that the top-level document posted through `window.ipc.postMessage`: (the URL of
-// the document that posted it, as the engine knows it; that URL's origin, serialised as the
-// document reads `location.origin`; the text). Runs on the main thread.
-using MessageHandler = std::function<void(std::string_view, std::string_view, std::string_view)>;
+// A top-level document as the layer knows it, from the moment its window object is made and before
+// any script runs in it. Nothing the page does decides either field.
+struct PageDocument {
+  // Names this document and no other, in any web view, ever: a later document of the same address
+  // (a reload) gets another. Letters and digits only.
+  std::string token;
+  // The document's own origin, serialised as its scripts read `self.origin`: the inner origin of a
+  // "blob:" document, "null" for an opaque one (a sandboxed page, "about:" and "data:" documents,
+  // and whatever the layer cannot tell for sure).
+  std::string origin;
+  friend bool operator==(const PageDocument&, const PageDocument&) = default;
+};
+
+// Receives a text that a top-level document posted through `window.ipc.postMessage`: (the document
+// that posted it, the address it was loaded at, the text). Runs on the main thread.
+using MessageHandler =
+    std::function<void(const PageDocument&, std::string_view url, std::string_view text)>;
 
 // A script run at the start of every document, before the document's own scripts.
 struct UserScript {
@@ -153,9 +166,10 @@ class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
   [[nodiscard]] virtual std::string_view label() const = 0;
-  // Runs `script` in the web view's top document; nothing waits for it and its outcome is ignored.
-  // Main thread only.
-  virtual void evaluate_script(std::string_view script) = 0;
+  // Runs `script` in the web view's top document when that is the document `document_token` names
+  // (`PageDocument::token`), never in another, whatever the engine shows by the time the script
+  // reaches it; nothing waits for it and its outcome is ignored. Main thread only.
+  virtual void evaluate_script(std::string_view document_token, std::string_view script) = 0;
   // Starts a navigation of the web view to `url`, as a link would (main thread only).
   virtual void load_url(std::string_view url) = 0;
   // Runs `closure` at once with the native web view of this window (main thread only). The handle
@@ -210,9 +224,12 @@ class WindowEvents {
   virtual void theme_changed(std::string_view label, Theme theme) = 0;
   // The user or the system asks to close the window. True keeps it open.
   [[nodiscard]] virtual bool close_requested(std::string_view label) = 0;
-  // The web view committed a new top-level document (a navigation or a reload), whose origin is
-  // `origin`, serialised as the document's scripts read `location.origin` ("null" when opaque).
-  virtual void document_replaced(std::string_view webview_label, std::string_view origin) = 0;
+  // The web view committed a new top-level document (a navigation, a reload, Back): the one it
+  // showed has ended. The new one is not known until `document_started` names it.
+  virtual void document_replaced(std::string_view webview_label) = 0;
+  // The web view's top-level document has its window object, before any script runs in it. Only
+  // documents that can run scripts are named.
+  virtual void document_started(std::string_view webview_label, const PageDocument& document) = 0;
   // The process that ran the web view's page ended while the web view lives on: its document is
   // gone, and nothing runs in the web view until something is loaded. `url` is the address the web
   // view showed or was loading.

@@ -277,15 +277,20 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
     if (!found) return bridge::CallingWebview{};
     return bridge::CallingWebview{found->caller, documents_.sender(label, origin)};
   };
-  webview.schemes.emplace_back("ipc", bridge::IpcSchemeHandler(*acceptance_, find_caller));
-  // Calls posted as messages once the bridge scheme has failed take the same acceptance path.
-  webview.message_handler = [label = settings.label,
-                             handler = bridge::FallbackMessageHandler(
-                                 *acceptance_, find_caller, channels::channel_services(services_))](
-                                std::string_view document_url, std::string_view document_origin,
-                                std::string_view text) {
-    handler(label, document_url, document_origin, text);
+  webview.schemes.emplace_back("ipc",
+                               bridge::IpcSchemeHandler(*acceptance_, find_caller, bridge_calls_));
+  // Calls posted as messages once the bridge scheme has failed take the same acceptance path. The
+  // layer names the document that posted each one.
+  const bridge::FindPoster find_poster = [this](std::string_view label, std::string_view token) {
+    const Webview* found = this->webview(label);
+    if (!found) return bridge::CallingWebview{};
+    return bridge::CallingWebview{found->caller, documents_.poster(label, token)};
   };
+  webview.message_handler = [label = settings.label, handler = bridge::FallbackMessageHandler(
+                                                         *acceptance_, find_poster, bridge_calls_,
+                                                         channels::channel_services(services_))](
+                                const platform::PageDocument& sender, std::string_view url,
+                                std::string_view text) { handler(label, sender, url, text); };
   return webview;
 }
 
@@ -390,11 +395,11 @@ void App::window_destroyed(std::string_view label) {
   if (windows_.empty()) windowing_->exit(0);
 }
 
-void App::end_document(std::string_view webview_label, std::string_view next_origin) {
+void App::end_document(std::string_view webview_label) {
   support::assert_main_thread();
   // The number first: whatever is made for the old document from here on is refused or dropped,
   // and what was made before it goes next.
-  documents_.end_current(webview_label, next_origin);
+  documents_.end_current(webview_label);
   events_.document_ended(webview_label);
   channel_data_.drop(webview_label);
 }

@@ -97,7 +97,10 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   void theme_changed(std::string_view label, platform::Theme theme) override;
   [[nodiscard]] bool close_requested(std::string_view label) override;
   // The web view committed a new top-level document: the old one ends.
-  void document_replaced(std::string_view webview_label, std::string_view origin) override;
+  void document_replaced(std::string_view webview_label) override;
+  // The layer named the web view's document: from now on it is served.
+  void document_started(std::string_view webview_label,
+                        const platform::PageDocument& document) override;
   // Loads the front end again, or an explanation (shell/web_process_ended.cpp).
   void web_process_ended(std::string_view webview_label, platform::WebProcessEnd reason,
                          std::string_view url) override;
@@ -107,9 +110,9 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   // document number moves on, so that every script, channel message and queued entry made for the
   // old document is dropped (scripts at their turn, channels at their next send); then the old
   // document's listener records and channel-data entries go. Calls made by the old document that
-  // are still running answer into nothing. `next_origin` is the origin of the committed document
-  // that replaces it (`location.origin`), empty when none is known yet.
-  void end_document(std::string_view webview_label, std::string_view next_origin = {});
+  // are still running answer into nothing. Nothing is made for the next document until the layer
+  // names it (`document_started`).
+  void end_document(std::string_view webview_label);
 
   [[nodiscard]] platform::NativeWindow* find_window(std::string_view label) override {
     return window(label);
@@ -129,6 +132,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
   ipc::Documents documents_;  // each web view's current document, for every thread
+  // The calls that came over the bridge, for the message road; outlives the workers that answer.
+  bridge::BridgeCalls bridge_calls_;
   WebviewScriptQueue scripts_;
   channels::ChannelDataQueue channel_data_;  // outlives the workers, which may hold channels
   WindowDirectory directory_;                // the labels of windows_ and webviews_, for workers

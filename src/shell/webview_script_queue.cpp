@@ -1,7 +1,5 @@
 #include "shell/webview_script_queue.h"
 
-#include <nlohmann/json.hpp>
-
 #include "support/thread_check.h"
 
 namespace orvel::shell {
@@ -37,24 +35,11 @@ void WebviewScriptQueue::run(const ipc::Document& document, std::string_view scr
   support::assert_main_thread();
   // Asked on the main thread, where documents end: the answer holds until the script is handed on.
   const ipc::ShownDocument shown = documents_.shown(document.webview_label);
-  if (shown.number != document.number) return;
+  // A document the layer has not named yet cannot be told apart from the one before it.
+  if (shown.number != document.number || !shown.known()) return;
   platform::NativeWindow* window = find_(document.webview_label);
   if (!window) return;
-  if (shown.origin.empty()) {
-    window->evaluate_script(script);
-    return;
-  }
-  window->evaluate_script(origin_guarded(shown.origin, script));
-}
-
-std::string origin_guarded(std::string_view origin, std::string_view script) {
-  std::string guarded = "if (location.origin === ";
-  guarded += nlohmann::json(std::string(origin))
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  guarded += ") {\n";
-  guarded += script;
-  guarded += "\n}";
-  return guarded;
+  window->evaluate_script(shown.token, script);
 }
 
 }  // namespace orvel::shell

@@ -13,16 +13,11 @@
 
 namespace orvel::shell {
 
-// The script, to run only in a document of `origin` (as `location.origin` reads it, which a page
-// cannot change): "if (location.origin === "<origin>") {\n<script>\n}".
-[[nodiscard]] std::string origin_guarded(std::string_view origin, std::string_view script);
-
 // One queue of scripts for all web views, drained on the main thread. A script handed over on the
 // main thread runs at once only when nothing is waiting, so scripts that workers posted earlier
-// are never overtaken. A script whose document has ended by its turn is dropped there: this is
-// where every script meant for an earlier document stops. The engine learns of a new document
-// before the shell does, so a script handed on in between would still run in the new document:
-// each one is guarded by its document's origin, and one of another origin never runs it.
+// are never overtaken. A script whose document has ended by its turn, or is not known yet, is
+// dropped there. The engine learns of a new document before the shell does, so a script is handed
+// on with its document's token, and the layer runs it in that document only.
 class WebviewScriptQueue final : public ipc::WebviewScripts {
  public:
   // Finds the native window that shows the web view `label`, or nullptr when it is gone. Called on

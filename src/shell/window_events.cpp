@@ -7,6 +7,7 @@
 #include "sets/path/page_text.h"
 #include "shell/app.h"
 #include "support/geometry.h"
+#include "support/thread_check.h"
 
 namespace orvel::shell {
 namespace {
@@ -102,8 +103,17 @@ bool App::close_requested(std::string_view label) {
   return keep_open;
 }
 
-void App::document_replaced(std::string_view webview_label, std::string_view origin) {
-  end_document(webview_label, origin);
+void App::document_replaced(std::string_view webview_label) {
+  end_document(webview_label);
+}
+
+void App::document_started(std::string_view webview_label, const platform::PageDocument& document) {
+  support::assert_main_thread();
+  // A document named while another is shown had no commit of its own: the other has ended all
+  // the same.
+  const ipc::ShownDocument shown = documents_.shown(webview_label);
+  if (shown.known() && shown.token != document.token) end_document(webview_label);
+  documents_.identify(webview_label, document.token, document.origin);
 }
 
 }  // namespace orvel::shell

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/gtk/gtk_theme.h"
-#include "platform/gtk/web_origin.h"
 
 namespace orvel::platform::gtk {
 namespace {
@@ -77,6 +76,8 @@ void GtkNativeWindow::connect_window_events() {
     g_signal_connect_after(webview_, "size-allocate",
                            G_CALLBACK(&GtkNativeWindow::on_size_allocate), this);
     g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkNativeWindow::on_load_changed), this);
+    g_signal_connect(webview_, "user-message-received",
+                     G_CALLBACK(&GtkNativeWindow::on_user_message), this);
     g_signal_connect(webview_, "web-process-terminated",
                      G_CALLBACK(&GtkNativeWindow::on_web_process_terminated), this);
   }
@@ -146,12 +147,21 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   return keep_open ? TRUE : FALSE;  // FALSE: GTK destroys the window
 }
 
-void GtkNativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load,
-                                      gpointer self_ptr) {
+void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer self_ptr) {
   if (load != WEBKIT_LOAD_COMMITTED) return;
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
-  const std::string origin = web_origin_of(webkit_web_view_get_uri(view)).value_or("null");
-  self->report([&](WindowEvents& events) { events.document_replaced(self->label_, origin); });
+  self->report([&](WindowEvents& events) { events.document_replaced(self->label_); });
+}
+
+// The module's notice of a new document. It comes after the commit of that document: both are sent
+// by the document's web process, in that order, over one connection.
+gboolean GtkNativeWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message,
+                                          gpointer self_ptr) {
+  const auto document = started_document(message);
+  if (!document) return FALSE;  // another handler's
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  self->report([&](WindowEvents& events) { events.document_started(self->label_, *document); });
+  return TRUE;
 }
 
 void GtkNativeWindow::on_web_process_terminated(WebKitWebView* webview,

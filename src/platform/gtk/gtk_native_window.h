@@ -10,6 +10,7 @@
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gtk_webview.h"
+#include "platform/gtk/ipc_messages.h"
 #include "platform/windowing.h"
 #include "support/thread_check.h"
 
@@ -52,11 +53,14 @@ class GtkNativeWindow final : public NativeWindow {
     support::assert_main_thread();
     if (webview_) webkit_web_view_load_uri(webview_, std::string(url).c_str());
   }
-  void evaluate_script(std::string_view script) override {
+  void evaluate_script(std::string_view document_token, std::string_view script) override {
     support::assert_main_thread();
     if (!webview_) return;  // the page is gone: nothing to run it in
-    webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    const auto guarded = only_in_document(document_token, script);
+    if (!guarded) return;
+    webkit_web_view_evaluate_javascript(webview_, guarded->data(),
+                                        static_cast<gssize>(guarded->size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
 
  private:
@@ -93,6 +97,8 @@ class GtkNativeWindow final : public NativeWindow {
   static void on_theme_setting(GObject* settings, GParamSpec* spec, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent load, gpointer self);
+  static gboolean on_user_message(WebKitWebView* webview, WebKitUserMessage* message,
+                                  gpointer self);
   static void on_web_process_terminated(WebKitWebView* webview,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
 

@@ -226,6 +226,10 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
   webkit_settings_set_enable_developer_extras(settings, spec.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Back and Forward load the page afresh, a new document that the shell serves as any other. A
+  // page kept in the engine's page cache would come back alive with callbacks and listeners whose
+  // document the shell has ended: its events would never arrive.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   // Media may start without a user gesture, as the product's web view allows.
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/gtk/web_extension/ipc_user_message.h"
-#include "platform/gtk/web_origin.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -20,6 +19,15 @@ bool holds_module(const fs::path& folder) {
   return !folder.empty() && fs::is_regular_file(folder / kIpcExtensionFile, error);
 }
 
+// What the module sends as a token: nothing else is ever written into a script.
+bool is_token(std::string_view text) {
+  if (text.size() != kDocumentTokenLength) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 struct Receiver {
   MessageHandler handler;
   CallbackGuard* guard = nullptr;
@@ -30,19 +38,51 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kIpcUserMessageType)))
     return TRUE;  // ours, but not in its form: dropped
+  const char* token = nullptr;
+  const char* origin = nullptr;
   const char* url = nullptr;
   GVariant* bytes = nullptr;
-  g_variant_get(parameters, "(&s@ay)", &url, &bytes);
+  g_variant_get(parameters, "(&s&s&s@ay)", &token, &origin, &url, &bytes);
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
-  auto& receiver = *static_cast<Receiver*>(data);
-  const std::string origin = web_origin_of(url).value_or("null");
-  (*receiver.guard)([&] { receiver.handler(url, origin, std::string_view(text, size)); });
+  if (is_token(token)) {
+    auto& receiver = *static_cast<Receiver*>(data);
+    const PageDocument sender{token, origin};
+    (*receiver.guard)([&] { receiver.handler(sender, url, std::string_view(text, size)); });
+  }
   g_variant_unref(bytes);
   return TRUE;
 }
 
 }  // namespace
+
+std::optional<std::string> only_in_document(std::string_view document_token,
+                                            std::string_view script) {
+  if (!is_token(document_token)) return std::nullopt;
+  // `window` cannot be redefined or shadowed by a page's declarations, nor can the property.
+  std::string guarded = "if (window.";
+  guarded += kDocumentTokenProperty;
+  guarded += " === \"";
+  guarded += document_token;
+  guarded += "\") {\n";
+  guarded.reserve(guarded.size() + script.size() + 2);
+  guarded += script;
+  guarded += "\n}";
+  return guarded;
+}
+
+std::optional<PageDocument> started_document(WebKitUserMessage* message) {
+  if (std::string_view(webkit_user_message_get_name(message)) != kDocumentUserMessageName)
+    return std::nullopt;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kDocumentUserMessageType)))
+    return std::nullopt;
+  const char* token = nullptr;
+  const char* origin = nullptr;
+  g_variant_get(parameters, "(&s&s)", &token, &origin);
+  if (!is_token(token)) return std::nullopt;
+  return PageDocument{token, origin};
+}
 
 std::optional<std::string> ipc_extension_folder() {
   // From the executable's own folder, links resolved, so that a tree installed under DESTDIR or
@@ -56,7 +96,8 @@ std::optional<std::string> ipc_extension_folder() {
     }
   }
   (void)write_stderr(std::string("the web-process module ") + kIpcExtensionFile +
-                     " was not found; pages cannot post messages to the shell\n");
+                     " was not found; no page can be told apart from another, so pages get no "
+                     "events, channel messages or answers by script\n");
   return std::nullopt;
 }
 

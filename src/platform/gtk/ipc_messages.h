@@ -4,12 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/gtk/callback_guard.h"
 #include "platform/windowing.h"
 
-// The shell's side of the web-process module (web_extension/) that gives every top-level document
-// its `window.ipc`: where the engine finds the module, and the texts the module forwards.
+// The shell's side of the web-process module (web_extension/) that names every top-level document
+// and gives it its `window.ipc`: where the engine finds the module, and what the module sends.
 namespace orvel::platform::gtk {
 
 // The folder that holds the module: "web-extensions" next to the executable (the build tree), then
@@ -21,7 +22,17 @@ namespace orvel::platform::gtk {
 void load_ipc_extension(WebKitWebContext* context, const std::string& folder);
 
 // Hands each text that the module forwards for `view` to `handler`, on the main thread, with the
-// URL of the document that posted it and that URL's origin.
+// document that posted it and its URL.
 void connect_ipc_messages(WebKitWebView* view, MessageHandler handler, CallbackGuard& guard);
+
+// `script` made to run only in the document whose token is `document_token`: the document's own
+// token property, which no script can change, is checked first. Nothing when `document_token` is
+// not a token.
+[[nodiscard]] std::optional<std::string> only_in_document(std::string_view document_token,
+                                                          std::string_view script);
+
+// The document a "user-message-received" message of the module names as started, or nothing when
+// the message is another.
+[[nodiscard]] std::optional<PageDocument> started_document(WebKitUserMessage* message);
 
 }  // namespace orvel::platform::gtk

@@ -101,6 +101,28 @@ std::optional<ipc::CommandAnswer> settled(ipc::CommandContext&) {
   return ipc::answer_json(running().load());
 }
 
+// How many times a call of each key has started, for pages that check that a call ran once.
+std::optional<ipc::CommandAnswer> runs(ipc::CommandContext& context) {
+  static std::mutex mutex;
+  static std::map<std::string, int> started;
+  const auto key = context.args().required<std::string>("key");
+  if (context.args().optional<bool>("read").value_or(false)) {
+    const std::lock_guard lock(mutex);
+    return ipc::answer_json(started[key]);
+  }
+  int count = 0;
+  {
+    const std::lock_guard lock(mutex);
+    count = ++started[key];
+  }
+  const auto wait = std::chrono::milliseconds(context.args().optional<int>("ms").value_or(0));
+  std::thread([wait, count, responder = context.take_responder(), counted = Running()]() mutable {
+    std::this_thread::sleep_for(wait);
+    responder.respond(ipc::answer_json(count));
+  }).detach();
+  return std::nullopt;
+}
+
 std::optional<ipc::CommandAnswer> bytes(ipc::CommandContext& context) {
   return ipc::BytesAnswer{prepared_pattern(context.args().required<std::uint64_t>("size"))};
 }
@@ -118,6 +140,7 @@ ipc::ServiceSet probe_set() {
   set.commands["echo"] = {ipc::Execution::async, &echo};
   set.commands["later"] = {ipc::Execution::async, &later};
   set.commands["settled"] = {ipc::Execution::async, &settled};
+  set.commands["runs"] = {ipc::Execution::async, &runs};
   return set;
 }
 
@@ -130,7 +153,7 @@ context::AppContext with_probe_grants(context::AppContext context) {
     grant.window_patterns.push_back(std::move(main_window).value());
     return grant;
   };
-  for (const char* command : {"send", "bytes", "echo", "later", "settled"}) {
+  for (const char* command : {"send", "bytes", "echo", "later", "settled", "runs"}) {
     access.allowed_commands["plugin:" + std::string(kProbeSetName) + "|" + command] = {
         grant_for(acl::LocalOrigin{})};
   }

@@ -26,7 +26,9 @@ inline constexpr std::string_view kProbeSetName = "e2e";
 // "echo" (asynchronous): answers its argument `value`, any JSON value.
 // "later" (asynchronous): answers `value` after `ms` milliseconds.
 // "settled" (asynchronous, also granted to other origins on this machine): answers, with the
-// number still running (0), once every other "send" and "later" under way has answered.
+// number still running (0), once every other "send", "later" and "runs" under way has answered.
+// "runs" (asynchronous): counts a start of a call of `key` and answers that count after `ms`
+// milliseconds (0 when absent); with `read` true it only answers how many have started.
 [[nodiscard]] ipc::ServiceSet probe_set();
 
 // The context with the probe set's commands granted to the window "main" for local pages.

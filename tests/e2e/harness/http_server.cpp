@@ -113,8 +113,10 @@ void LoopbackServer::serve_page(const std::string& path, const std::string& page
   std::ifstream in(std::string(ORVEL_E2E_PAGES) + "/" + page_file, std::ios::binary);
   if (!in) throw std::runtime_error("no page " + page_file);
   std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  route(path, [body, headers = std::move(headers)](const HttpRequest&) {
-    return HttpResponse{.body = body, .headers = headers};
+  const std::string type =
+      page_file.ends_with(".js") ? "text/javascript; charset=utf-8" : "text/html; charset=utf-8";
+  route(path, [body, type, headers = std::move(headers)](const HttpRequest&) {
+    return HttpResponse{.content_type = type, .body = body, .headers = headers};
   });
 }
 

@@ -44,7 +44,8 @@ class LoopbackServer {
 
   // Answers requests to `path` (any method). Unrouted paths get 404.
   void route(const std::string& path, Handler handler);
-  // Serves a file of tests/e2e/pages at `path`, with `headers` added to the answer.
+  // Serves a file of tests/e2e/pages at `path` (as JavaScript when its name ends in ".js", else as
+  // HTML), with `headers` added to the answer.
   void serve_page(const std::string& path, const std::string& page_file,
                   std::vector<std::pair<std::string, std::string>> headers = {});
 

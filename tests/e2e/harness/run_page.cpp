@@ -15,7 +15,8 @@ nlohmann::json run_page(const std::string& page_file, PageSetup setup) {
   server.serve_page("/dashboard/", page_file, std::move(setup.headers));
   if (setup.serve_more) setup.serve_more(server);
   server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-  AppProcess app({.frontend_url = server.url("/dashboard/")});
+  AppProcess app({.frontend_url = server.url(
+                      "/dashboard/" + (setup.query.empty() ? std::string() : "?" + setup.query))});
   const auto report = server.wait_for("/report", 60s);
   EXPECT_TRUE(report) << app.stderr_text();
   if (!report) return {};

@@ -17,6 +17,8 @@ struct PageSetup {
   std::vector<std::pair<std::string, std::string>> headers;
   // Routes more of the front end (frames, scripts) before the shell starts.
   std::function<void(LoopbackServer&)> serve_more;
+  // The query of the address the shell opens ("a=1&b=2"), none when empty.
+  std::string query;
 };
 
 // Starts the shell on a page of tests/e2e/pages served at "/dashboard/", waits for the page's one

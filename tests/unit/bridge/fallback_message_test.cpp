@@ -166,7 +166,7 @@ TEST(FallbackMessage, BecomesACallOfThePostingDocument) {
   EXPECT_EQ(request.command, "plugin:app|version");
   EXPECT_EQ(request.callback, 1u);
   EXPECT_EQ(request.error, 2u);
-  EXPECT_EQ(request.origin.href(), "https://app.example/dashboard/?a#b");
+  EXPECT_EQ(request.origin->href(), "https://app.example/dashboard/?a#b");
   EXPECT_EQ(std::get<json>(request.body), json::parse(R"({"path":"x"})"));
   ASSERT_NE(request.headers.first("x-one"), nullptr);
   EXPECT_EQ(*request.headers.first("x-one"), "1");

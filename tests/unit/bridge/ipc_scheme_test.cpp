@@ -55,13 +55,16 @@ class IpcSchemeTest : public ::testing::Test {
                       accepted_.push_back(Accepted{std::move(request)});
                       responder.respond(ipc::answer_json("1.0.0"));
                     }),
-        handler_(acceptance_, [](std::string_view label, std::string_view origin) {
-          if (label != "main") return CallingWebview{};
-          // The web view shows its seventh document, of the front end's origin.
-          return CallingWebview{
-              std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr}),
-              origin == "https://app.orvel.fr" ? 7u : 6u};
-        }) {}
+        handler_(
+            acceptance_,
+            [](std::string_view label, std::string_view origin) {
+              if (label != "main") return CallingWebview{};
+              // The web view shows its seventh document, of the front end's origin.
+              return CallingWebview{
+                  std::make_shared<ipc::Caller>(ipc::Caller{"main", "main", nullptr, nullptr}),
+                  origin == "https://app.orvel.fr" ? 7u : 6u};
+            },
+            calls_) {}
 
   // The response, if any; `held` tells whether the handler still holds the responder after it
   // returned (a request left pending).
@@ -74,6 +77,7 @@ class IpcSchemeTest : public ::testing::Test {
     return response;
   }
 
+  BridgeCalls calls_;
   AcceptancePath acceptance_;
   IpcSchemeHandler handler_;
   std::vector<Accepted> accepted_;
@@ -195,7 +199,7 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
     EXPECT_EQ(accepted_[0].request.callback, c.callback);
     EXPECT_EQ(accepted_[0].request.error, 2u);
     EXPECT_EQ(accepted_[0].request.body, c.body);
-    EXPECT_EQ(accepted_[0].request.origin.href(), "https://app.orvel.fr/");
+    EXPECT_EQ(accepted_[0].request.origin->href(), "https://app.orvel.fr/");
     EXPECT_EQ(accepted_[0].request.document, 7u);  // the web view's current document
   }
   // The calling document is told by the engine's "Origin" header, as it arrived.
@@ -203,6 +207,20 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
   ASSERT_TRUE(serve(with_header(call(), "Origin", "https://other.example")));
   ASSERT_EQ(accepted_.size(), 1u);
   EXPECT_EQ(accepted_[0].request.document, 6u);
+}
+
+// What reached the shell over the bridge is remembered by its document and callback identifier,
+// so that a message that repeats it is refused; what never reached a command is not.
+TEST_F(IpcSchemeTest, EveryCallThatReachedTheShellIsRemembered) {
+  ASSERT_TRUE(serve(with_header(call(), "Wevra-Callback", "41")));
+  ASSERT_TRUE(serve(
+      with_header(with_header(call(), "Wevra-Callback", "42"), "Origin", "https://other.example")));
+  EXPECT_TRUE(calls_.received({"main", 7, 41}));
+  EXPECT_TRUE(calls_.received({"main", 6, 42}));
+  EXPECT_FALSE(calls_.received({"main", 7, 42}));
+  ASSERT_TRUE(serve(with_header(with_header(call(), "Wevra-Callback", "43"), "Origin", "null")));
+  EXPECT_FALSE(calls_.received({"main", 6, 43}));  // refused before a call was made of it
+  EXPECT_FALSE(calls_.received({"main", 7, 43}));
 }
 
 // The responder is let go at once, unanswered: the windowing layer then ends the request as a

@@ -54,7 +54,10 @@ class FakeWindowing final : public platform::Windowing {
    public:
     explicit Window(std::string label) : label_(std::move(label)) {}
     std::string_view label() const override { return label_; }
-    void evaluate_script(std::string_view script) override { scripts.emplace_back(script); }
+    void evaluate_script(std::string_view document_token, std::string_view script) override {
+      scripts.emplace_back(script);
+      script_documents.emplace_back(document_token);
+    }
     void load_url(std::string_view url) override { loaded.emplace_back(url); }
     bool with_native_webview(
         const std::function<void(platform::NativeWebview&)>& closure) override {
@@ -63,7 +66,8 @@ class FakeWindowing final : public platform::Windowing {
       return true;
     }
     std::vector<std::string> scripts;
-    std::vector<std::string> loaded;  // the addresses load_url was given, in order
+    std::vector<std::string> script_documents;  // the token each script was meant for
+    std::vector<std::string> loaded;            // the addresses load_url was given, in order
     std::shared_ptr<NativeJournal> journal = std::make_shared<NativeJournal>();
 
    private:

@@ -86,27 +86,36 @@ TEST(RunApp, MessagesPostedByAPageTakeTheAcceptancePathOfTheirWebview) {
   AppBuilder builder;
   const std::string key(builder.invoke_key());
   std::vector<std::string> scripts;
+  std::vector<std::string> documents;  // the token each script went with
   builder.set_setup_hook([&](App& app) {
     const platform::MessageHandler& post = windowing->created[0].webview.message_handler;
+    platform::WindowEvents& events = windowing->events_of("main");
     const std::string message = R"({"cmd":"plugin:app|version","callback":1,"error":2,)"
                                 R"("payload":{},"__WEVRA_INVOKE_KEY__":")" +
                                 key + "\"}";
-    const std::string front_end = "https://app.orvel.fr";
-    post(front_end + "/dashboard/", front_end, message);               // the front end: local
-    post("https://other.example/", "https://other.example", message);  // another origin: remote
-    post(front_end + "/dashboard/", front_end, "[]");
+    const std::string address = "https://app.orvel.fr/dashboard/";
+    // Each document as the layer names it: the front end (local), a page of another origin and a
+    // sandboxed page at the front end's address (both remote).
+    const platform::PageDocument front_end{"front", "https://app.orvel.fr"};
+    const platform::PageDocument other{"other", "https://other.example"};
+    const platform::PageDocument sandboxed{"sandboxed", "null"};
+    events.document_replaced("main");
+    events.document_started("main", front_end);
+    post(front_end, address, message);
+    post(front_end, address, "[]");
+    events.document_replaced("main");
+    events.document_started("main", other);
+    post(other, "https://other.example/", message);
+    post(front_end, address,
+         message);  // late, from a document that has ended: nothing reaches a page
+    events.document_replaced("main");
+    events.document_started("main", sandboxed);
+    post(sandboxed, address, message);
+    post({"never-named", "https://app.orvel.fr"}, address, message);
     windowing->run_posted();
-    auto& page = static_cast<fakes::FakeWindowing::Window*>(app.window("main"))->scripts;
-    scripts = std::exchange(page, {});
-
-    // Once the web view shows a document of the front end, a message of another origin can only
-    // come from a document that has gone: nothing reaches the page for it. The front end's
-    // answers run only where the page's origin is the front end's.
-    windowing->events_of("main").document_replaced("main", front_end);
-    post("https://other.example/", "https://other.example", message);
-    post(front_end + "/dashboard/", front_end, message);
-    windowing->run_posted();
-    scripts.insert(scripts.end(), page.begin(), page.end());
+    auto* page = static_cast<fakes::FakeWindowing::Window*>(app.window("main"));
+    scripts = page->scripts;
+    documents = page->script_documents;
     return support::Status(support::Unit{});
   });
   ASSERT_TRUE(
@@ -115,11 +124,10 @@ TEST(RunApp, MessagesPostedByAPageTakeTheAcceptancePathOfTheirWebview) {
       scripts,
       (std::vector<std::string>{
           R"(window.__WEVRA_INTERNALS__.runCallback(1, "1.0.0"))",
-          R"(window.__WEVRA_INTERNALS__.runCallback(2, "Command plugin:app|version not allowed by ACL"))",
           R"(console.error("JSON error: invalid length 0, expected struct Message with 6 elements at line 1 column 2"))",
-          "if (location.origin === \"https://app.orvel.fr\") {\n"
-          R"(window.__WEVRA_INTERNALS__.runCallback(1, "1.0.0"))"
-          "\n}"}));
+          R"(window.__WEVRA_INTERNALS__.runCallback(2, "Command plugin:app|version not allowed by ACL"))",
+          R"(window.__WEVRA_INTERNALS__.runCallback(2, "Command plugin:app|version not allowed by ACL"))"}));
+  EXPECT_EQ(documents, (std::vector<std::string>{"front", "front", "other", "sandboxed"}));
 }
 
 TEST(RunApp, FailsWithoutWindowingAndNeverRunsTheHook) {

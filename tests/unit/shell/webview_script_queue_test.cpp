@@ -24,7 +24,10 @@ struct QueueFixture : ::testing::Test {
                            }};
   const ipc::Document main{"main", 0};
 
-  QueueFixture() { windows["main"] = std::make_unique<fakes::FakeWindowing::Window>("main"); }
+  QueueFixture() {
+    windows["main"] = std::make_unique<fakes::FakeWindowing::Window>("main");
+    documents.identify("main", "main-0", "https://app.orvel.fr");
+  }
   Scripts& ran() { return windows.at("main")->scripts; }
   void from_worker(std::string script, const ipc::Document& document) {
     std::thread([&] { ASSERT_TRUE(queue.evaluate(document, std::move(script)).ok()); }).join();
@@ -81,8 +84,10 @@ TEST_F(QueueFixture, AScriptForAWebviewThatIsGoneIsDropped) {
 TEST_F(QueueFixture, AScriptForADocumentThatHasEndedByItsTurnIsDropped) {
   from_worker("for the first document");
   windows["other"] = std::make_unique<fakes::FakeWindowing::Window>("other");
+  documents.identify("other", "other-0", "https://app.orvel.fr");
   from_worker("for the other web view", {"other", 0});
   documents.end_current("main");  // committed while the scripts waited
+  documents.identify("main", "main-1", "https://app.orvel.fr");
   const ipc::Document second{"main", 1};
   from_worker("for the second document", second);
   loop.run_posted();
@@ -97,15 +102,18 @@ TEST_F(QueueFixture, AScriptForADocumentThatHasEndedByItsTurnIsDropped) {
   EXPECT_EQ(ran(), (Scripts{"for the second document", "now"}));
 }
 
-// The engine may already show the next document when the shell hands a script on: each script
-// runs only where `location.origin` is its document's origin, as far as it is known.
-TEST_F(QueueFixture, AScriptRunsOnlyInADocumentOfItsDocumentsOrigin) {
-  documents.end_current("main", "https://app.orvel.fr");
+// The engine may already show the next document when the shell hands a script on: each script goes
+// to the layer with its document's token, which the layer runs it under; a document not named yet
+// gets nothing.
+TEST_F(QueueFixture, AScriptGoesWithItsDocumentsTokenAndNotBeforeTheDocumentIsNamed) {
+  ASSERT_TRUE(queue.evaluate(main, "first()").ok());
+  documents.end_current("main");
   const ipc::Document committed{"main", 1};
-  ASSERT_TRUE(queue.evaluate(committed, "go()").ok());
-  EXPECT_EQ(ran(), Scripts{"if (location.origin === \"https://app.orvel.fr\") {\ngo()\n}"});
-  EXPECT_EQ(origin_guarded("null", "a // to the end of the line"),
-            "if (location.origin === \"null\") {\na // to the end of the line\n}");
+  ASSERT_TRUE(queue.evaluate(committed, "early()").ok());  // committed, not named
+  documents.identify("main", "main-1", "null");
+  ASSERT_TRUE(queue.evaluate(committed, "named()").ok());
+  EXPECT_EQ(ran(), (Scripts{"first()", "named()"}));
+  EXPECT_EQ(windows.at("main")->script_documents, (Scripts{"main-0", "main-1"}));
 }
 
 }  // namespace

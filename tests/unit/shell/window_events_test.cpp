@@ -32,6 +32,8 @@ struct WindowEventsFixture : ::testing::Test {
         context::build_context_from({.frontend_url = "https://app.orvel.fr/dashboard/"}, {}),
         std::move(fake), PlatformServices{});
     app->first_ready();
+    // The layer names the web view's first document.
+    window().document_started("main", {"first", "https://app.orvel.fr"});
   }
   platform::WindowEvents& window() { return windowing->events_of("main"); }
   std::vector<std::string>& page_scripts() {
@@ -121,7 +123,7 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
   }
   listen("wevra://close-requested", {TargetKind::webview_window, "main"});
   // A reload: the new document has no handler.
-  window().document_replaced("main", "https://app.orvel.fr");
+  window().document_replaced("main");
   EXPECT_FALSE(window().close_requested("main"));
 }
 
@@ -130,7 +132,7 @@ TEST_F(WindowEventsFixture, ADocumentThatEndsGetsNothingMoreAndTakesItsQueuedDat
   ASSERT_TRUE(app->channel_data().add(first, channels::JsonText{"1"}));
   // A worker's script waits for the loop while the web view commits a new document.
   std::thread([&] { ASSERT_TRUE(app->scripts().evaluate(first, "late").ok()); }).join();
-  window().document_replaced("main", "https://app.orvel.fr");
+  window().document_replaced("main");
   windowing->run_posted();
   EXPECT_TRUE(page_scripts().empty());
   EXPECT_EQ(app->channel_data().size(), 0u);
@@ -142,6 +144,31 @@ TEST_F(WindowEventsFixture, ADocumentThatEndsGetsNothingMoreAndTakesItsQueuedDat
   windowing->close("main");
   EXPECT_EQ(app->channel_data().size(), 0u);
   EXPECT_FALSE(app->documents().is_current(second));
+}
+
+// A document is served from the moment the layer names it: its scripts carry its token, nothing is
+// made for it before, and a naming without a commit (a window object made anew) ends the one shown.
+TEST_F(WindowEventsFixture, ADocumentIsServedOnceTheLayerNamesIt) {
+  const ipc::Document first = app->documents().current_document("main");
+  ASSERT_TRUE(app->scripts().evaluate(first, "a").ok());
+  window().document_replaced("main");
+  const ipc::Document second = app->documents().current_document("main");
+  ASSERT_TRUE(app->scripts().evaluate(second, "b").ok());
+  // A request that reaches the shell now is taken for the document that ended.
+  EXPECT_EQ(app->documents().sender("main", "https://app.orvel.fr"), first.number);
+  window().document_started("main", {"second", "https://app.orvel.fr"});
+  ASSERT_TRUE(app->scripts().evaluate(second, "c").ok());
+  EXPECT_EQ(app->documents().sender("main", "https://app.orvel.fr"), second.number);
+  auto* page = static_cast<fakes::FakeWindowing::Window*>(app->window("main"));
+  EXPECT_EQ(page->scripts, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(page->script_documents, (std::vector<std::string>{"first", "second"}));
+
+  listen("wevra://close-requested", {TargetKind::window, "main"});
+  window().document_started("main", {"second", "https://app.orvel.fr"});  // told twice: the same
+  EXPECT_TRUE(window().close_requested("main"));
+  window().document_started("main", {"third", "https://app.orvel.fr"});
+  EXPECT_EQ(app->documents().current("main"), second.number + 1);
+  EXPECT_FALSE(window().close_requested("main"));
 }
 
 TEST(CreationEvents, TheShellsOwnListenersHearTheMainWindowAndWebviewCreated) {

@@ -1,9 +1,13 @@
-// The web-process module of the shell: gives each top-level document its `window.ipc`, whose
-// `postMessage` forwards a text to the shell together with the URL of the document it belongs to.
+// The web-process module of the shell: names each top-level document to the shell (a token of its
+// own and its origin), gives it the token as a window property the shell's scripts check, and gives
+// it its `window.ipc`, whose `postMessage` forwards a text to the shell together with the
+// document's token, origin and URL.
 //
-// The URL is the one the web process committed for the document, taken when the document's window
-// object is made; nothing the page sends decides it, and a later document of the same frame never
-// lends it its URL.
+// All of it is taken when the document's window object is made, before any script runs in it:
+// nothing the page sends decides it, and a later document of the same frame never lends it its own.
+// The origin is the document's own security origin as its scripts read `self.origin` then: the
+// inner origin of a "blob:" document, "null" for a sandboxed one. "about:" and "data:" documents
+// count as opaque whatever they inherit.
 //
 // `window.ipc` cannot be changed: a window property that is neither writable nor configurable, a
 // frozen object whose one member is one frozen function. A document can reach another document's
@@ -16,8 +20,10 @@
 // gets a throw instead of a value.
 
 #include <JavaScriptCore/JavaScript.h>
+#include <sys/random.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,12 +36,14 @@
 
 namespace {
 
-using orvel::platform::gtk::kIpcUserMessageName;
+namespace gtk = orvel::platform::gtk;
 
 // One top-level document that received `window.ipc`.
 struct Document {
   WebKitWebExtension* extension;
   guint64 page_id;
+  std::string token;
+  std::string origin;
   std::string url;
   // Its realm. The ipc object and every function made for this document hold the realm alive (an
   // object keeps its realm's global object), so the address stays this realm's while compared.
@@ -79,10 +87,13 @@ JSValueRef post(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
   WebKitWebPage* page = webkit_web_extension_get_page((*document)->extension, (*document)->page_id);
   if (!page) return JSValueMakeUndefined(context);  // the page is closing
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
-  GVariant* parameters = g_variant_new("(s@ay)", (*document)->url.c_str(), bytes);
+  GVariant* parameters =
+      g_variant_new("(sss@ay)", (*document)->token.c_str(), (*document)->origin.c_str(),
+                    (*document)->url.c_str(), bytes);
   // Floating, both: the message takes the parameters, sending takes the message.
   webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(kIpcUserMessageName, parameters), nullptr, nullptr, nullptr);
+      page, webkit_user_message_new(gtk::kIpcUserMessageName, parameters), nullptr, nullptr,
+      nullptr);
   return JSValueMakeUndefined(context);
 }
 
@@ -152,6 +163,29 @@ JSObjectRef property_function(JSContextRef context, JSObjectRef object, const ch
   return found && JSObjectIsFunction(context, found) ? found : nullptr;
 }
 
+// A new token, from the system's random source; empty when that fails.
+std::string new_token() {
+  std::array<unsigned char, gtk::kDocumentTokenLength / 2> bytes{};
+  if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return {};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char byte : bytes) {
+    token += kDigits[byte >> 4];
+    token += kDigits[byte & 0xf];
+  }
+  return token;
+}
+
+// The document's origin as its scripts read `self.origin`, read before any of them has run.
+std::string origin_of(JSContextRef realm, JSObjectRef global, std::string_view url) {
+  if (url.starts_with("about:") || url.starts_with("data:")) return "null";
+  const JsString key(js_string("origin"));
+  const JSValueRef value = JSObjectGetProperty(realm, global, key.get(), nullptr);
+  if (!value || !JSValueIsString(realm, value)) return "null";
+  const JsString text(JSValueToStringCopy(realm, value, nullptr));
+  return text ? utf8_of(text.get()) : "null";
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer extension) {
   // Child frames get no `window.ipc`, as they get none of the shell's page scripts.
@@ -160,11 +194,33 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // The script API has no other way to the realm's own context.
   JSGlobalContextRef realm = webkit_frame_get_javascript_context_for_script_world(frame, world);
   G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!realm) return;
   const char* uri = webkit_frame_get_uri(frame);
-  if (!realm || !uri) return;
-  auto document = std::make_shared<const Document>(Document{
-      static_cast<WebKitWebExtension*>(extension), webkit_web_page_get_id(page), uri, realm});
+  const std::string url = uri ? uri : "";
   JSObjectRef global = JSContextGetGlobalObject(realm);
+  const JsString token_name(js_string(gtk::kDocumentTokenProperty));
+  // A window object that already has a token has run scripts of its own: it is named no more, and
+  // the shell, which has seen its document end, runs nothing in it.
+  if (JSObjectHasProperty(realm, global, token_name.get())) return;
+  // The token is the window's own property before anything else can fail: a window without one
+  // would look it up on its prototypes, where its own scripts could put any token. Without a random
+  // source it is empty, which no script of the shell names.
+  const std::string token = new_token();
+  const JsString token_text(js_string(token.c_str()));
+  JSObjectSetProperty(
+      realm, global, token_name.get(), JSValueMakeString(realm, token_text.get()),
+      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete,
+      nullptr);
+  if (token.empty()) return;
+  auto document = std::make_shared<const Document>(
+      Document{static_cast<WebKitWebExtension*>(extension), webkit_web_page_get_id(page), token,
+               origin_of(realm, global, url), url, realm});
+  webkit_web_page_send_message_to_view(
+      page,
+      webkit_user_message_new(gtk::kDocumentUserMessageName,
+                              g_variant_new("(ss)", token.c_str(), document->origin.c_str())),
+      nullptr, nullptr, nullptr);
+
   // No page script has run yet, so `Object` and `Function` are the realm's own; nothing is
   // evaluated, which a page's policy may forbid.
   JSObjectRef freeze = property_function(realm, property_object(realm, global, "Object"), "freeze");
