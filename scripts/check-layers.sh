@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes what the layering written down in docs/architecture.md
-# (Layers) forbids. It judges what the compiler reads, not how an include is spelt: every file
-# under src/, whatever its kind (.h, .cpp, .inc, ...), is preprocessed as its own translation unit
-# (scripts/include-rules.sh, compiler_includes), and each include the compiler reads there is
-# judged by the file it opened, its path resolved (.. and symbolic links followed):
+# (Layers) forbids. It judges what the compiler reads, not how an include is spelt: g++
+# preprocesses each .cpp of src/ as its own translation unit, then each file none of them brought
+# in, so every file under src/ is read, whatever its kind (.h, .cpp, .inc, ...); each include the
+# compiler reads in a file of src/ is judged by the file it opened, its path resolved (.. and
+# symbolic links followed; scripts/include-rules.sh, compiler_includes):
 # - a folder includes itself and the folders of the layers below its own (the "layers" block, top
 #   layer first), nothing else;
 # - outside platform/, only main.cpp includes a platform implementation (platform/gtk/,

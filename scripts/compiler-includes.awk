@@ -65,6 +65,11 @@ function begin_unit(p) {
   flush()
   depth = 1
   stack[1] = p
+  presumed[1] = p
+}
+
+function markers_wrong() {
+  if (!reported) error("", 0, "the compiler's line markers do not nest")
 }
 
 # A directive that entered no file: where the compiler would have looked for it.
@@ -111,12 +116,17 @@ function flush(  dir, places, count, list, i) {
       pending = 0
     }
     stack[++depth] = p
+    presumed[depth] = p
     entered++
     if (status == 0 && report[entered] != (depth - 1) " " p && !reported)
       error("", 0, "the compiler's output and its include report (-H) disagree")
   } else if (flags ~ / 2 /) {
+    # The compiler names the file it returns to as that file last named itself (#line).
     flush()
-    if (--depth < 1 && !reported) error("", 0, "the compiler's line markers leave the unit")
+    if (depth < 2 || presumed[depth - 1] != p) markers_wrong()
+    else depth--
+  } else if (depth > 0) {
+    presumed[depth] = p
   }
   # A marker without flags (a line, or #line) keeps the directive waiting for its file.
   previous_start = (n == 0 && flags == "  ") ? p : ""
