@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes what the layering written down in docs/architecture.md
-# (Layers) forbids. Every file under src/ is read, whatever its kind (.h, .cpp, .inc, ...):
+# (Layers) forbids. It judges what the compiler reads, not how an include is spelt: g++
+# preprocesses each .cpp of src/ as its own translation unit, then each file none of them brought
+# in, so every file under src/ is read, whatever its kind (.h, .cpp, .inc, ...); each include the
+# compiler reads in a file of src/ is judged by the file it opened, its path resolved (.. and
+# symbolic links followed; scripts/include-rules.sh, compiler_includes):
 # - a folder includes itself and the folders of the layers below its own (the "layers" block, top
 #   layer first), nothing else;
 # - outside platform/, only main.cpp includes a platform implementation (platform/gtk/,
 #   platform/posix/, ...); the rest reaches the platform through its seams (platform/*.h);
 # - one set (sets/X/) includes another (sets/Y/) only where the "set-edges" block names that edge,
 #   and every edge named there is used and none closes a cycle;
-# - a header of src/ is included in quotes, by its path from src/ or beside the including file, and
-#   exists; anything else is included in angle brackets;
+# - a header of src/ is included in quotes, a header outside src/ in angle brackets (the one the
+#   build writes, embedded_text.h, in quotes by its name);
 # - angle brackets outside the platform implementations name the C++ standard library or
 #   nlohmann-json only; the toolkit's headers appear only in platform/gtk/, POSIX and other system
-#   headers only in platform/<implementation>/ (scripts/include-rules.sh tells the kinds apart).
+#   headers only in platform/<implementation>/ (scripts/include-rules.sh tells the kinds apart);
+# - an include the compiler cannot follow (a macro it cannot expand into a name, a header that
+#   does not exist), #include_next and #import are refused.
 # An argument names another tree to check.
 set -euo pipefail
 export LC_ALL=C  # one sort order wherever it runs
@@ -53,50 +59,86 @@ while read -r entry; do
   fi
 done < <(block set-edges)
 
-while IFS= read -r file; do
+mapfile -t files < <(find src \( -type f -o -type l \) | sort)
+for file in "${files[@]}"; do
   own=${file#src/}
   own=${own%%/*}
   [[ -n ${layer[$own]+set} ]] || refuse "$file: src/$own is not in the layers of docs/architecture.md"
-done < <(find src -type f | sort)
+done
 
-while IFS=$'\t' read -r file line form name; do
+if ! command -v g++ >/dev/null; then
+  echo "the check reads src/ with g++, which is missing (scripts/deps.sh installs it)"
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+compiler_includes "$work" g++ . "${files[@]}" >"$work/includes"
+
+while IFS=$'\t' read -r file line directive form name target; do
   relative=${file#src/}
   own=${relative%%/*}
   implementation=
   [[ $relative == platform/*/* ]] && implementation=${relative#platform/} &&
     implementation=${implementation%%/*}
-  if [[ $form == '?' ]]; then
-    refuse "$file:$line: #$name names no header in quotes or angle brackets"
+  if [[ $directive == error ]]; then
+    if [[ $file == - ]]; then
+      refuse "the compiler: $name"
+    else
+      refuse "$file:$line: the compiler cannot read this line: $name"
+    fi
     continue
   fi
   where="$file:$line: includes $form$name${form/</>}"
-  folder=${name%%/*}
-  included=
-  if [[ $name == */* && -d src/$folder ]]; then
-    included=$name
-    [[ $form == '"' ]] ||
-      refuse "$where, a header of src/ in angle brackets: the project's headers are included in quotes"
-    [[ -f src/$name ]] || refuse "$where, which is no file of src/"
-  elif [[ $form == '"' ]]; then
-    # Beside the including file, or one the build writes; nothing else is included in quotes.
-    [[ -f $(dirname "$file")/$name || $generated_headers == *" $name "* ]] ||
-      refuse "$where, which is no file of src/: other headers are included in angle brackets"
-    continue
-  else
-    header_kind "$name"
-    case $kind in
-      toolkit)
-        [[ $implementation == gtk ]] ||
-          refuse "$where, a toolkit header, but only platform/gtk/ includes the toolkit's headers" ;;
-      posix | system)
-        [[ -n $implementation ]] ||
-          refuse "$where, a ${kind/posix/POSIX} header, but only the platform implementations (platform/<name>/) include system headers" ;;
-    esac
+  if [[ $directive != include ]]; then
+    refuse "$file:$line: #$directive $form$name${form/</>}: headers are included with #include alone"
     continue
   fi
+  case $target in
+    src/*)
+      included=${target#src/}
+      # The file the compiler opened, where the include spells it another way.
+      [[ $included == "$name" ]] || where+=" ($target)"
+      [[ $form == '"' ]] ||
+        refuse "$where, a header of src/ in angle brackets: the project's headers are included in quotes"
+      ;;
+    header:*)
+      header=${target#header:}
+      if [[ $form == '"' ]]; then
+        # Only the header the build writes is included in quotes without being a file of src/.
+        if [[ $generated_headers != *" $name "* ]]; then
+          folder=${name%%/*}
+          if [[ $name == */* && -d src/$folder ]]; then
+            refuse "$where, which is no file of src/"
+          else
+            refuse "$where, which is no file of src/: other headers are included in angle brackets"
+          fi
+        fi
+        continue
+      fi
+      header_kind "$header"
+      case $kind in
+        toolkit)
+          [[ $implementation == gtk ]] ||
+            refuse "$where, a toolkit header, but only platform/gtk/ includes the toolkit's headers" ;;
+        posix | system)
+          [[ -n $implementation ]] ||
+            refuse "$where, a ${kind/posix/POSIX} header, but only the platform implementations (platform/<name>/) include system headers" ;;
+      esac
+      continue
+      ;;
+    outside)
+      refuse "$where, which leads out of src/"
+      continue
+      ;;
+    *)
+      refuse "$where, which the compiler did not open"
+      continue
+      ;;
+  esac
 
   checked=$((checked + 1))
   [[ -n ${layer[$own]+set} ]] || continue
+  folder=${included%%/*}
   if [[ $folder != "$own" ]]; then
     if [[ -z ${layer[$folder]+set} ]]; then
       refuse "$where, but src/$folder is not in the layers of docs/architecture.md"
@@ -120,7 +162,7 @@ while IFS=$'\t' read -r file line form name; do
         refuse "$where, but docs/architecture.md does not name the set edge $from -> $to"
     fi
   fi
-done < <(read_includes src)
+done <"$work/includes"
 
 if ((named)); then
   while IFS= read -r edge; do

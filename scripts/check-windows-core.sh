@@ -7,7 +7,9 @@
 # check then reads the compiler's record of every file each object read, and fails when a file of
 # src/ among them belongs to another system's platform layer or includes anything but the C++
 # standard library and nlohmann-json (a Windows layer, platform/win32/, may add Windows headers,
-# never POSIX or toolkit ones; scripts/include-rules.sh tells the kinds apart).
+# never POSIX or toolkit ones). What those files include is what the mingw-w64 compiler reads in
+# them, not how the includes are spelt (scripts/include-rules.sh reads it and tells the kinds of
+# header apart).
 set -euo pipefail
 export LC_ALL=C  # one sort order wherever it runs
 cd "$(dirname "$0")/.."
@@ -45,24 +47,45 @@ for file in "${compiled[@]}"; do
     failed=1
   fi
 done
-while IFS=$'\t' read -r file line form name; do
-  case $form in
-    '"') [[ -f src/$name || -f $(dirname "$file")/$name || $generated_headers == *" $name "* ]] &&
-      continue ;;
-    '?')
-      echo "$file:$line: #$name names no header the check can read"
+# What the mingw-w64 compiler reads in those files, each .cpp a unit of its own as in the build
+# (scripts/include-rules.sh, compiler_includes).
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+compiler_includes "$work" x86_64-w64-mingw32-g++-posix . "${compiled[@]}" >"$work/includes"
+declare -A judged
+for file in "${compiled[@]}"; do judged[$file]=1; done
+while IFS=$'\t' read -r file line directive form name target; do
+  [[ -n ${judged[$file]+set} ]] || continue
+  where="$file:$line: includes $form$name${form/</>}"
+  case $directive in
+    error)
+      echo "$file:$line: the compiler cannot read this line: $name"
+      failed=1
+      continue
+      ;;
+    include) ;;
+    *)
+      echo "$file:$line: #$directive $form$name${form/</>}: headers are included with #include alone"
       failed=1
       continue
       ;;
   esac
-  header_kind "$name"
-  case $kind in
-    standard | json) continue ;;
-    system) [[ $file == src/platform/win32/* ]] && continue ;;
+  case $target in
+    src/*) continue ;;
+    header:*)
+      [[ $form == '"' && $generated_headers == *" $name "* ]] && continue
+      header_kind "${target#header:}"
+      case $kind in
+        standard | json) continue ;;
+        system) [[ $file == src/platform/win32/* ]] && continue ;;
+      esac
+      echo "$where, a ${kind/posix/POSIX} header, which the Windows core must not compile"
+      ;;
+    outside) echo "$where, which leads out of src/" ;;
+    *) echo "$where, which the compiler did not open" ;;
   esac
-  echo "$file:$line: includes $form$name${form/</>}, a ${kind/posix/POSIX} header, which the Windows core must not compile"
   failed=1
-done < <(read_includes "${compiled[@]}")
+done <"$work/includes"
 if ((failed)); then
   echo "the Windows core reads what is not portable (docs/architecture.md, Layers)"
   exit 1

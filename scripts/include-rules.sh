@@ -1,18 +1,189 @@
 # shellcheck shell=bash
-# Sourced by check-layers.sh and check-windows-core.sh: reading the includes of source files and
-# telling what kind of header an include names. Plain bash and grep, like the checks themselves.
+# Sourced by check-layers.sh and check-windows-core.sh: what the compiler reads of the files of a
+# tree's src/ (compiler_includes), and what kind of header an include names (header_kind). Bash,
+# awk and coreutils around the compiler, like the checks themselves.
 
-# Prints one record per include line of the given files and folders (recursively), sorted by file
-# and line: "file<TAB>line<TAB>form<TAB>name", where form is '"' or '<' and name is what the
-# delimiters hold, or form is '?' for an include the checks cannot read (a macro, #include_next)
-# and name is the rest of its line.
-read_includes() {
-  { grep -rHn -E '^[[:space:]]*#[[:space:]]*include' "$@" || true; } |
-    sed -E -e 's/^([^:]*):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1\t\2\t"\t\3/;t' \
-      -e 's/^([^:]*):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*)>.*/\1\t\2\t<\t\3/;t' \
-      -e 's/^([^:]*):([0-9]+):[[:space:]]*#[[:space:]]*(.*)$/\1\t\2\t?\t\3/' |
-    sort -t$'\t' -k1,1 -k2,2n
+# Prints one record for each include directive that the compiler reads in the given files of a
+# tree and in every file of the tree's src/ they bring in:
+#   file<TAB>line<TAB>kind<TAB>form<TAB>name<TAB>target
+# file is the including file's real path from the tree (src/...; includes in files outside src/
+# are left out), line its line as the compiler counts it, kind "include" (or "include_next",
+# "import"), form '"' or '<' and name the header as the compiler read the directive (comments,
+# digraphs, spliced lines and macros undone). target is what it opened, the path resolved (..
+# and symbolic links followed):
+#   src/...      a file of src/, by its real path from the tree
+#   header:NAME  a header outside src/; NAME is its path below the include folder
+#   outside      a file outside src/ (a symbolic link or .. led there)
+#   unknown      nothing the compiler could have opened
+# An error of the compiler is a record of kind "error" whose name is the compiler's message (form
+# and target "-"; file "-" and line 0 when it names no file of the tree). Sorted by file and line.
+#
+# The compiler preprocesses each given .cpp file as its own translation unit, as a build does, and
+# then each given file that none of them brought in (a header no .cpp includes), so every file is
+# read at least once. Only src/ is on the include path; every other header is an empty stand-in
+# named as the include names it, on the path after src/ (-nostdinc, -idirafter). So a unit is
+# quick to read, a header missing on this machine (<windows.h>) reads like any other, and no
+# system header hides another's include. Where #pragma once or a guard keeps the compiler from
+# entering a header a second time in a unit, the record names the file the compiler found before
+# it skipped it: the first along its search path (the including file's folder for quotes, then
+# src/, then the stand-ins).
+#
+# The folder of these scripts, for the awk program beside them.
+include_rules_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Usage: compiler_includes WORK COMPILER TREE FILE...  (WORK: an empty folder for the run)
+compiler_includes() {
+  local work=$1 compiler=$2 tree file
+  tree=$(realpath -e "$3")
+  shift 3
+  export include_compiler=$compiler include_src include_stubs=$work/headers
+  include_src=$(realpath -m "$tree/src")
+  mkdir -p "$include_stubs"
+  local units=() sources=() others=()
+  while IFS= read -r file; do
+    [[ -f $file && $file == "$include_src"/* ]] || continue
+    units+=("$file")
+    if [[ $file == *.cpp || $file == *.cc || $file == *.cxx ]]; then
+      sources+=("$file")
+    else
+      others+=("$file")
+    fi
+  done < <(printf '%s\n' "$@" | (cd "$tree" && xargs -r -d '\n' realpath -m --) | sort -u)
+
+  # The headers missing from src/, gathered in one run over a unit that includes every file (a
+  # group whose unit still misses one, where a macro reads otherwise alone, is read again).
+  local file_list=()
+  for file in "${units[@]}"; do
+    [[ $file == *[\"\\]* ]] || file_list+=("#include \"$file\"")
+  done
+  printf '%s\n' "${file_list[@]}" >"$work/all.cpp"
+  # shellcheck disable=SC1003 # tr's set holds a backslash
+  { "$compiler" "${include_flags[@]}" -I"$include_src" -idirafter "$include_stubs" -M -MG \
+    "$work/all.cpp" 2>/dev/null || true; } | tr -s ' \t\\' '\n' |
+    _stub_headers "$include_stubs" || true
+
+  _include_pass "$work/sources" "$tree" "${sources[@]}" >"$work/found"
+  # The files that the sources did not bring in, each a unit of its own.
+  local -A brought=()
+  while IFS= read -r file; do
+    brought[$tree/$file]=1
+  done < <(cut -f 1,6 "$work/found" | tr '\t' '\n' | sort -u)
+  local alone=()
+  for file in "${others[@]}"; do
+    [[ -n ${brought[$file]+set} ]] || alone+=("$file")
+  done
+  _include_pass "$work/alone" "$tree" "${alone[@]}" >>"$work/found"
+  sort -t $'\t' -k1,1 -k2,2n -k3 "$work/found" | uniq
 }
+
+# Preprocesses the given units (after the folder for the pass and the tree) and prints their
+# records, unsorted.
+_include_pass() {
+  local work=$1 tree=$2 id file
+  shift 2
+  mkdir -p "$work"
+  (($#)) || return 0
+  # The units in a few groups per processor, one compiler run for each group (it reads each file
+  # as a unit of its own); the groups run side by side.
+  local units=("$@") groups=$(($(nproc) * 2))
+  for id in "${!units[@]}"; do
+    printf '%s\0' "${units[id]}" >>"$work/group.$((id % groups))"
+  done
+  # shellcheck disable=SC2016 # the inner shell expands them
+  find "$work" -name 'group.*' -printf '%f\n' | sed 's/^group\.//' |
+    xargs -r -n 1 -P "$(nproc)" bash -c '_compiler_group "$0" "$1"' "$work"
+
+  local arguments=()
+  for ((id = 0; id < groups; id++)); do
+    [[ -f $work/$id.err ]] && arguments+=(err=1 "$work/$id.err" err=0 "$work/$id.out")
+  done
+  : >"$work/paths"
+  awk -v src="$include_src" -v stubs="$include_stubs" -v paths="$work/paths" \
+    -f "$include_rules_folder/compiler-includes.awk" "${arguments[@]}" >"$work/records"
+
+  # Each path: whether it is a file, and its real path.
+  sort -u "$work/paths" >"$work/unique"
+  while IFS= read -r file; do
+    if [[ -f $file ]]; then echo 1; else echo 0; fi
+  done <"$work/unique" >"$work/exists"
+  xargs -r -d '\n' realpath -m -- <"$work/unique" >"$work/real"
+  paste "$work/unique" "$work/exists" "$work/real" >"$work/map"
+
+  awk -F '\t' -v OFS='\t' -v src="$include_src" -v stubs="$(realpath -m "$include_stubs")" \
+    -v tree="$tree" '
+    function below(p, folder) { return index(p, folder "/") == 1 }
+    function target(p) {
+      if (below(p, src)) return "src/" substr(p, length(src) + 2)
+      if (below(p, stubs)) return "header:" substr(p, length(stubs) + 2)
+      return "outside"
+    }
+    FILENAME == ARGV[1] { exists[$1] = $2; real[$1] = $3; next }
+    $1 == "D" {
+      p = real[$2]
+      if (!below(p, src)) next
+      if ($8 == "opened") {
+        opened = target(real[$7])
+      } else {
+        opened = "unknown"
+        count = split($7, places, "\034")
+        for (i = 1; i <= count; i++) {
+          if (exists[places[i]]) {
+            opened = target(real[places[i]])
+            break
+          }
+        }
+      }
+      print "src/" substr(p, length(src) + 2), $3, $4, $5, $6, opened
+    }
+    $1 == "X" {
+      p = real[$2]
+      file = below(p, tree) ? substr(p, length(tree) + 2) : "-"
+      print file, $3, "error", "-", $4, "-"
+    }' "$work/map" "$work/records"
+}
+
+# What every unit is preprocessed with, besides its include path.
+# shellcheck disable=SC2034 # read by compiler_includes and, through the text, _compiler_group
+include_flags=(-x c++ -std=c++20 -nostdinc -nostdinc++ -w -fdiagnostics-color=never
+  -fno-diagnostics-show-caret)
+export include_flags_text="${include_flags[*]}"
+
+# Preprocesses the units of one group (FOLDER/group.ID) into FOLDER/ID.out (the output, -E -dI)
+# and FOLDER/ID.err (the include report -H, the diagnostics and the status); run by xargs.
+_compiler_group() {
+  local work=$1 id=$2 status units
+  mapfile -d '' -t units <"$work/group.$id"
+  # shellcheck disable=SC2206 # the flags hold no spaces
+  local flags=($include_flags_text -I"$include_src" -idirafter "$include_stubs")
+  for _ in 1 2 3 4; do
+    status=0
+    "$include_compiler" "${flags[@]}" -E -dI -H "${units[@]}" >"$work/$id.out" \
+      2>"$work/$id.err" || status=$?
+    printf 'orvel-status %s\n' "$status" >>"$work/$id.err"
+    # A header the first run did not gather: stand in for it, and read the group again.
+    ((status != 0)) || return 0
+    sed -n 's/.*: fatal error: \(.*\): No such file or directory$/\1/p' "$work/$id.err" |
+      _stub_headers "$include_stubs" || return 0
+  done
+}
+
+# Makes an empty stand-in in the folder $1 for each header named on stdin (one a line; the
+# compiler found none of them). Names that climb (..), start with a dot or hold other characters
+# than letters, digits, "_+-." and "/" get none: the compiler then stops on them, and says so.
+# Fails when it made none.
+_stub_headers() {
+  local folder=$1 name names=() folders=()
+  local plain='^[A-Za-z0-9_+-][A-Za-z0-9_+.-]*(/[A-Za-z0-9_+-][A-Za-z0-9_+.-]*)*$'
+  while IFS= read -r name; do
+    [[ $name =~ $plain && ! -e $folder/$name ]] || continue
+    names+=("$name")
+    [[ $name == */* ]] && folders+=("$folder/${name%/*}")
+  done
+  ((${#names[@]})) || return 1
+  ((${#folders[@]} == 0)) || mkdir -p "${folders[@]}" 2>/dev/null || true
+  for name in "${names[@]}"; do : 2>/dev/null >"$folder/$name" || true; done
+}
+export -f _compiler_group _stub_headers
 
 # Headers the build writes (cmake/EmbedText.cmake), included in quotes by name.
 # shellcheck disable=SC2034 # read by the scripts that source this one

@@ -1,0 +1,3 @@
+#pragma once
+
+/* the shell */ #include "shell/app.h"

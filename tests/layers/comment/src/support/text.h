@@ -1,0 +1,4 @@
+#pragma once
+
+/* a comment
+   over two lines */ #include "ipc/call.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "sets/path/text.h"

@@ -1,0 +1,4 @@
+#ifndef ORVEL_SETS_PATH_TEXT_H
+#define ORVEL_SETS_PATH_TEXT_H
+
+#endif

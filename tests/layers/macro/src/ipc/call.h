@@ -1,0 +1,4 @@
+#pragma once
+
+#define ORVEL_APP_HEADER "shell/app.h"
+#include ORVEL_APP_HEADER

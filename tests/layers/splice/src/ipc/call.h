@@ -1,0 +1,4 @@
+#pragma once
+
+#\
+include "shell/app.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "ipc/call.h"  // down the layers

@@ -1,0 +1,7 @@
+#pragma once
+
+#inc\
+lude <pthr\
+ead.h>
+#include \
+    "ipc/call.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "ipc/shell/window.h"
+#include "support/text.h"

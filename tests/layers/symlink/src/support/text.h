@@ -1,0 +1,4 @@
+#pragma once
+
+#include "support/app.h"
+#include "support/outside.h"
