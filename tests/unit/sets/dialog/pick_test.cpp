@@ -13,10 +13,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using nlohmann::json;
-using testing::DialogCall;
-using testing::FolderTree;
-using testing::page_text;
-using testing::shown;
+using namespace testing;  // the dialog tests' helpers
 
 // A real tree: <root>/A/{a.txt, b.txt, sub/deep.txt}, <root>/B/b.txt, <root>/Link -> A.
 class DialogPick : public ::testing::Test {
