@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -478,23 +479,31 @@ bool XDisplay::add_top_panel(int x, int width, int height, std::chrono::millisec
                   PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
   XMapWindow(d, panel);
   settle(d);
-  // The window manager reads the strut once it manages the panel, and says so in the work area of
-  // the desktop (x, y, width, height per desktop).
+  // Taken once the window manager lists the panel among the windows it manages and has left its
+  // strip out of the desktop's work area (_NET_WORKAREA: x, y, width, height per desktop).
+  const Window root = DefaultRootWindow(d);
+  const Atom nudge = XInternAtom(d, "ORVEL_E2E_NUDGE", False);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    const auto managed = window_list_property(d, root, "_NET_CLIENT_LIST");
+    const bool listed = std::find(managed.begin(), managed.end(), panel) != managed.end();
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     long top = 0;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), 0, 4,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
         data && format == 32 && count >= 2) {
       top = reinterpret_cast<long*>(data)[1];
     }
     if (data) XFree(data);
-    if (top >= height) return true;
+    if (listed && top >= height) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
+    // openbox can leave the panel unmanaged until another event reaches it: give it one (a change
+    // of a property of ours on the root window, which it watches), then look again.
+    XChangeProperty(d, root, nudge, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XSync(d, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -89,7 +89,7 @@ class XDisplay {
   void move_pointer(int x, int y);
   // Maps a dock (a panel) along the top of the screen from x to x + width, `height` high, that
   // reserves its strip of the desktop; it lives as long as this connection. True once the window
-  // manager has taken the strip out of the work area (_NET_WORKAREA), within `timeout`.
+  // manager manages the panel and has taken the strip out of the work area, within `timeout`.
   [[nodiscard]] bool add_top_panel(int x, int width, int height,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Asks for the window's top-left corner at (x, y) of the screen, as a pager would.
