@@ -48,11 +48,6 @@ BundleSettings bundle_section() {
 
 }  // namespace
 
-AppContext build_context(EmbeddedAssets assets) {
-  return build_context_from(ContextTexts{.frontend_url = compiled_frontend_location()},
-                            std::move(assets));
-}
-
 AppContext build_context_from(const ContextTexts& texts, EmbeddedAssets assets) {
   // 1. Identity texts.
   std::string product_name(kProductName);

@@ -13,12 +13,9 @@ struct ContextTexts {
   std::string_view version = "1.0.0";
 };
 
-// The front-end location compiled into this program (linked in from frontend_location/).
-[[nodiscard]] std::string_view compiled_frontend_location();
-
-// Builds this application's context, value by value. A compiled-in value that does not parse is a
-// fatal stop (a panic on the calling thread); no partial context is ever returned.
-[[nodiscard]] AppContext build_context(EmbeddedAssets assets);
+// Builds this application's context, value by value, with the front-end location the program's
+// main gives. A compiled-in value that does not parse is a fatal stop (a panic on the calling
+// thread); no partial context is ever returned.
 [[nodiscard]] AppContext build_context_from(const ContextTexts& texts, EmbeddedAssets assets);
 
 }  // namespace orvel::context

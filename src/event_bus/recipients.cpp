@@ -22,7 +22,7 @@ struct MatchRow {
   bool same_label;
 };
 
-constexpr std::array<MatchRow, 8> kMatches{{
+constexpr std::array<MatchRow, 7> kMatches{{
     {Audience::everyone,
      bit(any_label) | bit(app) | bit(window) | bit(webview) | bit(webview_window), false},
     {Audience::any_label, bit(any_label) | bit(window) | bit(webview) | bit(webview_window), true},
@@ -31,7 +31,6 @@ constexpr std::array<MatchRow, 8> kMatches{{
     {Audience::webview, bit(any_label) | bit(webview), true},
     {Audience::webview_window, bit(any_label) | bit(webview_window), true},
     {Audience::window_event, bit(window) | bit(webview_window), true},
-    {Audience::webview_event, bit(webview) | bit(webview_window), true},
 }};
 
 static_assert(support::rows_in_enum_order(kMatches,
@@ -39,7 +38,6 @@ static_assert(support::rows_in_enum_order(kMatches,
 // Only an "AnyLabel" emit reaches listeners of other labelled kinds than its own; the shell's own
 // window events never reach "AnyLabel" listeners.
 static_assert((kMatches[static_cast<int>(Audience::window_event)].kinds & bit(any_label)) == 0);
-static_assert((kMatches[static_cast<int>(Audience::webview_event)].kinds & bit(any_label)) == 0);
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 namespace orvel::event_bus {
 
 // Whom one emit addresses: everyone (a plain emit, or an emit to "Any"), a target of the page's
-// emit_to, or the window shell's own events of one window or one web view.
+// emit_to, or the window shell's own events of one window.
 enum class Audience {
   everyone,
   any_label,
@@ -16,7 +16,6 @@ enum class Audience {
   webview,
   webview_window,
   window_event,
-  webview_event,
 };
 
 struct Recipients {
@@ -27,9 +26,6 @@ struct Recipients {
   static Recipients of(const EventTarget& target);
   static Recipients window_event(std::string label) {
     return {Audience::window_event, std::move(label)};
-  }
-  static Recipients webview_event(std::string label) {
-    return {Audience::webview_event, std::move(label)};
   }
 };
 

@@ -3,41 +3,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <variant>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ipc/answer.h"
 #include "ipc/documents.h"
+#include "ipc/headers.h"
 #include "support/url.h"
 
 namespace orvel::ipc {
 
 // The arguments of a call: a JSON value, or the raw bytes of the request body.
 using Payload = std::variant<nlohmann::json, Bytes>;
-
-// Request headers: names compared without regard to letter case, several values per name possible,
-// kept in arrival order.
-class Headers {
- public:
-  using Entries = std::vector<std::pair<std::string, std::string>>;
-
-  Headers() = default;
-  explicit Headers(Entries entries) : entries_(std::move(entries)) {}
-
-  void add(std::string name, std::string value) {
-    entries_.emplace_back(std::move(name), std::move(value));
-  }
-  // The first value of `name`, or nullptr.
-  [[nodiscard]] const std::string* first(std::string_view name) const;
-  [[nodiscard]] const Entries& entries() const { return entries_; }
-
- private:
-  Entries entries_;
-};
 
 // One call as it enters the acceptance path.
 struct CommandRequest {

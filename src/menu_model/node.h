@@ -40,9 +40,6 @@ class Node : public std::enable_shared_from_this<Node> {
   [[nodiscard]] ItemKind kind() const { return kind_; }
   [[nodiscard]] const std::string& id() const { return id_; }      // the menu id
   [[nodiscard]] platform::MenuNodeId key() const { return key_; }  // the toolkit's name for it
-  [[nodiscard]] bool is_container() const {
-    return kind_ == ItemKind::menu || kind_ == ItemKind::submenu;
-  }
   // Whether `other` is this node or lies anywhere below it.
   [[nodiscard]] bool contains(const Node& other) const;
 

@@ -72,16 +72,12 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   // True when every web view of the window bears the window's own label (or it holds none).
   [[nodiscard]] bool webviews_of_window_bear_its_label(std::string_view window_label) const;
   [[nodiscard]] ipc::Services& services() { return services_; }
-  // The paths the fs commands may touch; dialogs and drops admit to it.
-  [[nodiscard]] sets::fs::FsScope& fs_scope() { return fs_scope_; }
   // Runs scripts in a web view's page, in order, from any thread.
   [[nodiscard]] ipc::WebviewScripts& scripts() { return scripts_; }
   // Named events: the page's listeners and the shell's own emits.
   [[nodiscard]] event_bus::Events& events() { return events_; }
   // Which document each web view shows.
   [[nodiscard]] const ipc::Documents& documents() const { return documents_; }
-  // The messages too large for a channel's script, waiting for their documents' fetch.
-  [[nodiscard]] channels::ChannelDataQueue& channel_data() { return channel_data_; }
 
   // Creates one window with its web view from its settings.
   [[nodiscard]] support::Status create_window(const context::WindowSettings& settings);
@@ -101,7 +97,7 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   // The layer named the web view's document: from now on it is served.
   void document_started(std::string_view webview_label,
                         const platform::PageDocument& document) override;
-  // Loads the front end again, or an explanation (shell/web_process_ended.cpp).
+  // Loads the front end again, or an explanation (shell/window_events.cpp).
   void web_process_ended(std::string_view webview_label, platform::WebProcessEnd reason,
                          std::string_view url) override;
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -170,10 +171,21 @@ TEST_F(Dialog, SaveAsksBeforeReplacingAFileAndThenOpensItToThePage) {
   std::ofstream(notes) << "old notes";
   start("dialog_save.html", "?file=" + page_path(notes));
 
-  // The proposed name is the existing file's: saving asks first, and nothing is answered yet.
-  if (!dialog("Save the notes").id) return;
+  // The proposed name is the existing file's: saving asks first, in a question over the dialog,
+  // and nothing is answered while it asks.
+  const XWindowInfo chooser = dialog("Save the notes");
+  if (!chooser.id) return;
   display_.key("Return");
-  EXPECT_FALSE(server_.wait_for("/saved", 2s)) << "saved over a file without asking";
+  const auto question = display_.wait_for_window(app_->pid(), 30s, [&](const XWindowInfo& shown) {
+    return shown.id != chooser.id && shown.title != "Orvel";
+  });
+  ASSERT_TRUE(question) << "saved over a file without asking\n" << app_->stderr_text();
+  const auto saved = [&] {
+    const auto requests = server_.requests();
+    return std::ranges::count_if(requests, [](const HttpRequest& r) { return r.path == "/saved"; });
+  };
+  EXPECT_EQ(saved(), 0) << "answered before the question";
+  display_.focus(question->id);
   display_.key("Return");  // "Replace", the question's default
   EXPECT_EQ(body_of(server_.wait_for("/saved", 30s)), json({{"ok", page_path(notes)}}))
       << app_->stderr_text();

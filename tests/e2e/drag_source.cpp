@@ -22,6 +22,7 @@ struct Plan {
   std::vector<std::string> uris;
   bool hold = false;
   int step = 0;
+  GdkDragContext* context = nullptr;  // the drag, once it has begun
 };
 
 constexpr int kSourceX = 1400;
@@ -50,32 +51,52 @@ gboolean on_release_line(gint, GIOCondition, gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Held, the drag approaches and lingers two pixels to the right of the target.
+int aim_x(const Plan& plan) {
+  return plan.target_x + (plan.hold ? 2 : 0);
+}
+
+// Lingers by the target, a pixel to and fro so that it keeps hearing positions, until it takes the
+// drag (the drag has an action); then lets go, or, held, comes to the target and waits.
+gboolean linger(gpointer data) {
+  auto* plan = static_cast<Plan*>(data);
+  if (!plan->context || gdk_drag_context_get_selected_action(plan->context) == 0) {
+    pointer_to(aim_x(*plan) + (plan->step++ % 2), plan->target_y);
+    return G_SOURCE_CONTINUE;
+  }
+  if (plan->hold) {
+    pointer_to(plan->target_x, plan->target_y);
+    std::puts("holding");
+    std::fflush(stdout);
+    g_unix_fd_add(0, G_IO_IN, on_release_line, nullptr);
+  } else {
+    release_and_end();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// One step of the approach: to the source, press, then along the way to the target. Each runs once
+// the server has handled the one before and this program has taken the events it made (an idle
+// source runs after them), so the drag has begun before the pointer goes on.
 gboolean next_step(gpointer data) {
   auto* plan = static_cast<Plan*>(data);
   const int step = plan->step++;
   constexpr int kMoves = 20;
-  // Held, the drag approaches and lingers two pixels to the right of the target.
-  const int aim_x = plan->target_x + (plan->hold ? 2 : 0);
   if (step == 0) {
     pointer_to(kSourceX + 20, kSourceY + 20);
   } else if (step == 1) {
     button(true);
   } else if (step < 2 + kMoves) {
     const int i = step - 1;
-    pointer_to(kSourceX + 20 + (aim_x - kSourceX - 20) * i / kMoves,
+    pointer_to(kSourceX + 20 + (aim_x(*plan) - kSourceX - 20) * i / kMoves,
                kSourceY + 20 + (plan->target_y - kSourceY - 20) * i / kMoves);
-  } else if (step < 2 + kMoves + 5) {
-    pointer_to(aim_x + (step % 2), plan->target_y);  // linger so the target answers
-  } else if (plan->hold) {
-    pointer_to(plan->target_x, plan->target_y);
-    std::puts("holding");
-    std::fflush(stdout);
-    g_unix_fd_add(0, G_IO_IN, on_release_line, nullptr);
-    return G_SOURCE_REMOVE;
   } else {
-    release_and_end();
+    // The target answers each position in its own time: look for its answer every few
+    // milliseconds (the program's deadline ends a drag that never gets one).
+    g_timeout_add(20, linger, plan);
     return G_SOURCE_REMOVE;
   }
+  gdk_display_sync(gdk_display_get_default());
   return G_SOURCE_CONTINUE;
 }
 
@@ -115,6 +136,11 @@ int main(int argc, char** argv) {
   GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
   g_signal_connect(box, "drag-data-get", G_CALLBACK(on_drag_data_get), &plan);
+  g_signal_connect(box, "drag-begin",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer user) {
+                     static_cast<Plan*>(user)->context = context;
+                   }),
+                   &plan);
   g_signal_connect(box, "drag-end",
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { gtk_main_quit(); }),
                    nullptr);
@@ -129,13 +155,13 @@ int main(int argc, char** argv) {
         return G_SOURCE_REMOVE;
       },
       nullptr);
-  g_timeout_add(
-      400,
-      [](gpointer data) -> gboolean {
-        g_timeout_add(40, next_step, data);
-        return G_SOURCE_REMOVE;
-      },
-      &plan);
+  // The drag starts once the window is on the screen.
+  g_signal_connect(window, "map-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer user) -> gboolean {
+                     g_idle_add(next_step, user);
+                     return FALSE;
+                   }),
+                   &plan);
   gtk_main();
   return status;
 }

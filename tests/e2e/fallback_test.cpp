@@ -63,24 +63,26 @@ TEST(Fallback, ABlockedBridgeFallsBackToMessagesAnsweredByScripts) {
                          {{"end", true}, {"index", 1}}}));
 
   // Written by hand: a wrong key gets no answer, only the shell's line; an unreadable text gets a
-  // console error and nothing else; a text that is not a string nothing at all.
-  EXPECT_EQ(r["wrongKey"], json({{"nothing", true}}));
+  // console error and nothing else; a text that is not a string nothing at all. Shown once a good
+  // message posted after them has been answered.
+  EXPECT_EQ(r["later"], json({{"ok", {{"kind", "string"}, {"value", "1.0.0"}}}}));
+  EXPECT_EQ(r["wrongKey"], json::array());
   EXPECT_NE(run.stderr_text.find("__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong-key\n"),
             std::string::npos)
       << run.stderr_text;
   EXPECT_EQ(r["unreadable"],
             json({{"errors", {"JSON error: EOF while parsing an object at line 1 column 1"}},
-                  {"callbacks", 0}}));
+                  {"callbacksUsed", 1}}));
   EXPECT_EQ(r["openBytes"], json({{"ok", {{"kind", "ArrayBuffer"}, {"bytes", {0, 131, 6}}}}}));
   EXPECT_EQ(r["arrayForm"], json({{"ok", "Orvel"}}));
 
   // The child frame reaches window.ipc of the top document but cannot post as that document; the
-  // same text posted by the top document is answered.
+  // same text posted by the top document is answered, once.
   EXPECT_EQ(r["frame"]["thrown"], "window.ipc belongs to another document");
   EXPECT_EQ(r["frame"]["ownIpc"], "undefined");
   EXPECT_EQ(r["frame"]["internals"], "undefined");
-  EXPECT_EQ(r["frame"]["answers"], json::array());
-  EXPECT_EQ(r["frame"]["ownAnswers"], json::array({"1.0.0"}));
+  EXPECT_EQ(r["frame"]["after"], json({{"ok", {{"kind", "string"}, {"value", "Orvel"}}}}));
+  EXPECT_EQ(r["frame"]["answers"], json::array({"1.0.0"}));
 }
 
 TEST(Fallback, APageOfAnotherOriginIsRefusedAsRemote) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <thread>
-
 #include "harness/app_process.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
@@ -50,13 +48,19 @@ struct MenusPage {
     return posted ? json::parse(posted->body) : json();
   }
 
-  // Opens the bar's first menu with a click and gives its window.
+  // Opens the bar's first menu with a click and gives its window. A bar just made takes its place
+  // in the window only at the toolkit's next layout, which nothing outside shows: a click that
+  // comes before falls on no widget, and once the shell has taken it without showing a menu, the
+  // click is given again.
   [[nodiscard]] std::optional<XWindowInfo> open_first_menu() {
     if (!display.wait_for_popups(0, 10s)) return std::nullopt;
-    display.click(window->id, 12, bar_height / 2);
-    const auto shown = display.wait_for_popups(1, 10s);
-    if (!shown) return std::nullopt;
-    return shown->front();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+      display.click(window->id, 12, bar_height / 2);
+      if (!display.handled(window->id, 10s)) return std::nullopt;
+      if (const auto shown = display.popups(); shown.size() == 1) return shown.front();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
   }
 
   // Clicks the `index`th of `count` items of equal height in an open menu.
@@ -145,12 +149,10 @@ TEST(Menus, TheDefaultMenusCopyPutsTheSelectionOnTheClipboard) {
   const auto file = page.open_first_menu();
   ASSERT_TRUE(file) << page.trouble();
   page.display.key("Right");
-  std::optional<std::vector<XWindowInfo>> edit;
-  for (int tries = 0; tries < 100 && !(edit && edit->front().x > file->x); ++tries) {
-    edit = page.display.wait_for_popups(1, 1s);
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(edit && edit->front().x > file->x) << page.trouble();
+  // Edit is open once the one pop-up on the screen lies right of where File was.
+  const auto edit = page.display.wait_for_popups(
+      1, 10s, [&](const std::vector<XWindowInfo>& shown) { return shown.front().x > file->x; });
+  ASSERT_TRUE(edit) << page.trouble();
   page.display.key("Down");
   page.display.key("c");
   EXPECT_TRUE(page.display.wait_for_popups(0, 10s));

@@ -171,7 +171,7 @@ TEST(WindowCommands, TwoMonitorsSideBySide) {
   x.xrandr({"--query"});
   x.start_window_manager();
   XDisplay desktop(x.display());
-  desktop.add_top_panel(0, 1600, 40);  // a panel on the first monitor
+  ASSERT_TRUE(desktop.add_top_panel(0, 1600, 40));  // a panel on the first monitor
   Shell shell(x);
   ASSERT_TRUE(shell.ready()) << shell.app->stderr_text();
 

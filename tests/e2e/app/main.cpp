@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <utility>
 
 #include "bench_scheme.h"
@@ -14,8 +15,12 @@ namespace {
 constexpr orvel::platform::gtk::GtkOptions kGtkOptions{
     .mock_capture_devices = true, .register_test_schemes = &orvel::e2e::register_bench_scheme};
 
+// The loopback front end the test started. Only this test program reads the variable; the
+// product's location is compiled in (src/main.cpp).
 orvel::context::AppContext build_context(orvel::context::EmbeddedAssets assets) {
-  return orvel::e2e::with_probe_grants(orvel::context::build_context(std::move(assets)));
+  const char* url = std::getenv("ORVEL_E2E_FRONTEND_URL");
+  return orvel::e2e::with_probe_grants(orvel::context::build_context_from(
+      {.frontend_url = url ? url : "https://app.orvel.fr/dashboard/"}, std::move(assets)));
 }
 
 }  // namespace

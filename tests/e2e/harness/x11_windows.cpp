@@ -7,6 +7,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -97,7 +100,7 @@ XDisplay::XDisplay(const std::string& name) {
 }
 
 XDisplay::~XDisplay() {
-  XCloseDisplay(as_display(display_));
+  XCloseDisplay(as_display(display_));  // its windows go with it
 }
 
 std::optional<XWindowInfo> XDisplay::info(unsigned long id) {
@@ -129,6 +132,14 @@ std::optional<XWindowInfo> XDisplay::info(unsigned long id) {
 
 std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milliseconds timeout,
                                                      std::optional<std::string> title) {
+  return wait_for_window(pid, timeout, [&title](const XWindowInfo& found) {
+    return !found.title.empty() && (!title || found.title == *title);
+  });
+}
+
+std::optional<XWindowInfo> XDisplay::wait_for_window(
+    int pid, std::chrono::milliseconds timeout,
+    const std::function<bool(const XWindowInfo&)>& wanted) {
   Display* d = as_display(display_);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -145,8 +156,7 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(int pid, std::chrono::milli
       for (Window w : windows) {
         if (cardinal_property(d, w, "_NET_WM_PID") != pid) continue;
         auto found = info(w);
-        if (found && found->mapped && !found->title.empty() && (!title || found->title == *title))
-          return found;
+        if (found && found->mapped && wanted(*found)) return found;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -162,6 +172,46 @@ std::optional<std::pair<std::string, std::string>> XDisplay::class_hint(unsigned
   XFree(hint.res_name);
   XFree(hint.res_class);
   return names;
+}
+
+bool XDisplay::handled(unsigned long window, std::chrono::milliseconds timeout) {
+  Display* d = as_display(display_);
+  const Window root = DefaultRootWindow(d);
+  // The answer goes to the root window, to those who listen for its children's changes.
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(d, root, &attributes);
+  XSelectInput(d, root, attributes.your_event_mask | SubstructureNotifyMask);
+  const long token = ++pings_;
+  XEvent ping = client_message(d, window, "WM_PROTOCOLS");
+  ping.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = token;  // where the time goes; it comes back unchanged
+  ping.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(d, window, False, NoEventMask, &ping);
+  XFlush(d);
+  struct Wanted {
+    Window root;
+    long token;
+  } wanted{root, token};
+  const auto is_answer = [](Display*, XEvent* event, XPointer data) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(data);
+    return event->type == ClientMessage && event->xclient.window == w->root &&
+           event->xclient.data.l[1] == w->token;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool answered = false;
+  XEvent event{};
+  while (!(answered = XCheckIfEvent(d, &event, is_answer, reinterpret_cast<XPointer>(&wanted)))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd readable{.fd = ConnectionNumber(d), .events = POLLIN, .revents = 0};
+    (void)::poll(&readable, 1, static_cast<int>(left.count()));
+  }
+  // What else the root told meanwhile is of no use here.
+  XSelectInput(d, root, attributes.your_event_mask);
+  while (XCheckWindowEvent(d, root, SubstructureNotifyMask, &event)) {
+  }
+  return answered;
 }
 
 void XDisplay::request_close(unsigned long id) {
@@ -196,11 +246,12 @@ std::vector<XWindowInfo> XDisplay::popups() {
 }
 
 std::optional<std::vector<XWindowInfo>> XDisplay::wait_for_popups(
-    std::size_t count, std::chrono::milliseconds timeout) {
+    std::size_t count, std::chrono::milliseconds timeout,
+    const std::function<bool(const std::vector<XWindowInfo>&)>& wanted) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     auto shown = popups();
-    if (shown.size() == count) return shown;
+    if (shown.size() == count && (!wanted || wanted(shown))) return shown;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -273,9 +324,9 @@ void press_modifiers(Display* d, unsigned modifiers, bool down) {
   }
 }
 
+// Returns once the server has handled every request sent so far, the input among them.
 void settle(Display* d) {
   XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 // Moves the pointer to (x, y) of the window's client area.
@@ -292,11 +343,10 @@ void point_at(Display* d, Window window, int x, int y) {
 void XDisplay::click(unsigned long window, int x, int y, unsigned modifiers) {
   Display* d = as_display(display_);
   point_at(d, window, x, y);
+  // The server handles input in order: the button sees the modifiers held.
   press_modifiers(d, modifiers, true);
-  settle(d);
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  settle(d);
   press_modifiers(d, modifiers, false);
   settle(d);
 }
@@ -361,16 +411,40 @@ void XDisplay::double_click(unsigned long window, int x, int y, const ClickSetti
   if (const auto& last = last_double_click_; last && last->window == window &&
                                              std::abs(last->x - x) <= settings.distance &&
                                              std::abs(last->y - y) <= settings.distance) {
-    std::this_thread::sleep_until(last->at + 2 * settings.time + std::chrono::milliseconds(20));
+    const auto free_at = last->server_time + static_cast<unsigned long>(2 * settings.time.count());
+    const auto deadline =
+        std::chrono::steady_clock::now() + 4 * settings.time + std::chrono::seconds(10);
+    while (server_time() < free_at) {
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("the X server's clock did not move on");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   point_at(d, window, x, y);
   for (int i = 0; i < 2; ++i) {
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
   }
+  // Read after the server has stamped the presses, so never earlier than their own times.
+  last_double_click_ = Press{window, x, y, server_time()};
+}
+
+unsigned long XDisplay::server_time() {
+  Display* d = as_display(display_);
+  if (!clock_window_) {
+    clock_window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, clock_window_, PropertyChangeMask);
+  }
+  // An empty append changes nothing but still makes the server send a notice with its time; once
+  // the round trip is back, that notice is in the queue.
+  const Atom tick = XInternAtom(d, "ORVEL_E2E_CLOCK", False);
+  XChangeProperty(d, clock_window_, tick, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
   XSync(d, False);
-  last_double_click_ = Press{window, x, y, std::chrono::steady_clock::now()};
-  settle(d);
+  unsigned long now = 0;
+  XEvent event{};
+  while (XCheckTypedWindowEvent(d, clock_window_, PropertyNotify, &event))
+    now = event.xproperty.time;
+  return now;
 }
 
 void XDisplay::move_pointer(int x, int y) {
@@ -391,7 +465,7 @@ void XDisplay::move_window(unsigned long window, int x, int y) {
   settle(d);
 }
 
-void XDisplay::add_top_panel(int x, int width, int height) {
+bool XDisplay::add_top_panel(int x, int width, int height, std::chrono::milliseconds timeout) {
   Display* d = as_display(display_);
   const Window panel =
       XCreateSimpleWindow(d, DefaultRootWindow(d), x, 0, static_cast<unsigned>(width),
@@ -405,6 +479,33 @@ void XDisplay::add_top_panel(int x, int width, int height) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
   XMapWindow(d, panel);
   settle(d);
+  // Taken once the window manager lists the panel among the windows it manages and has left its
+  // strip out of the desktop's work area (_NET_WORKAREA: x, y, width, height per desktop).
+  const Window root = DefaultRootWindow(d);
+  const Atom nudge = XInternAtom(d, "ORVEL_E2E_NUDGE", False);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto managed = window_list_property(d, root, "_NET_CLIENT_LIST");
+    const bool listed = std::find(managed.begin(), managed.end(), panel) != managed.end();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long top = 0;
+    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count >= 2) {
+      top = reinterpret_cast<long*>(data)[1];
+    }
+    if (data) XFree(data);
+    if (listed && top >= height) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // openbox can leave the panel unmanaged until another event reaches it: give it one (a change
+    // of a property of ours on the root window, which it watches), then look again.
+    XChangeProperty(d, root, nudge, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace orvel::e2e

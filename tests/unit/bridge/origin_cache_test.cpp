@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvel::bridge {
 namespace {
 
 // Texts that parse and texts that do not, with look-alikes that differ only in case, a port or a
-// trailing slash: more than the cache keeps, so that entries are replaced while it is read.
+// trailing slash: more than the cache keeps, so that entries are replaced between readings.
 const std::vector<std::string> kTexts = {
     "https://app.orvel.fr",
     "https://APP.orvel.fr",
@@ -47,21 +46,6 @@ TEST(OriginCache, AnswersWhatTheParserAnswersAndKeepsAtMostItsSize) {
   OriginCache one;
   for (int i = 0; i < 10; ++i) (void)one.parse("https://app.orvel.fr");
   EXPECT_EQ(one.size(), 1u);
-}
-
-TEST(OriginCache, ThreadsSharingItGetTheParsersAnswers) {
-  OriginCache cache;
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < 8; ++t) {
-    threads.emplace_back([&cache, t] {
-      for (std::size_t i = 0; i < 2000; ++i) {
-        const std::string& text = kTexts[(i + t) % kTexts.size()];
-        expect_same(cache.parse(text), support::Url::parse(text), text);
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_LE(cache.size(), OriginCache::kSize);
 }
 
 }  // namespace

@@ -207,7 +207,14 @@ const failures = []
 const check = (ok, what) => { if (!ok) failures.push(what) }
 const same = (a, b, what) =>
   check(JSON.stringify(a) === JSON.stringify(b), `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`)
-const tick = () => new Promise((resolve) => setTimeout(resolve, 20))
+// Waits until `condition()` holds, a few milliseconds at a time; the run's deadline below ends a
+// wait that never does, naming `what` it waited for.
+let waitingFor = null
+const until = async (condition, what) => {
+  waitingFor = what
+  while (!condition()) await new Promise((resolve) => setTimeout(resolve, 2))
+  waitingFor = null
+}
 
 globalThis.window = globalThis
 // A page's `crypto`; Node.js before 19 keeps it in its module only.
@@ -226,7 +233,10 @@ globalThis.fetch = (url, init) => {
   requests.push({ url, init })
   return requests.length > 100 ? new Promise(() => {}) : answer()
 }
-setTimeout(() => { console.log(`timed out; so far: ${failures.join(', ')}`); process.exit(1) }, 10000).unref()
+setTimeout(() => {
+  console.log(`timed out${waitingFor ? ` waiting for ${waitingFor}` : ''}; so far: ${failures.join(', ')}`)
+  process.exit(1)
+}, 10000).unref()
 const reply = (body, headers, status = 200) => () => Promise.resolve(new Response(body, { status, headers }))
 const okJson = (body) => reply(body, { 'Content-Type': 'application/json', 'Wevra-Response': 'ok' })
 
@@ -335,14 +345,14 @@ const call = async (answerWith, ...args) => {
   answer = okJson('1')
   const thrower = I.transformCallback(() => { throw new Error('handler failed') }, true)
   I.postMessage({ cmd: 'c', callback: thrower, error: 0, payload: {} })
-  await tick()
-  check(unhandled.some((u) => u.includes('handler failed')), 'handler exception surfaces')
+  await until(() => unhandled.some((u) => u.includes('handler failed')), 'the handler exception')
+  // A resend would have come in the same chain of promises, before the failure went unhandled.
   same([posted.length, warnings.length], [0, 0], 'no resend after a handler exception')
 
   // A body that cannot be read switches the document to messages, and the call is sent again.
   answer = okJson('{')
   const pending = I.invoke('plugin:fs|write', { a: 1 }, { headers: { h: 'v' } })
-  await tick()
+  await until(() => posted.length > 0, 'the call resent as a message')
   check(warnings.length === 1 && warnings[0].startsWith('IPC custom protocol failed, Wevra will now use the postMessage interface instead'), 'failure warning')
   same(posted.length, 1, 'resent as a message')
   const message = JSON.parse(posted[0])

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "fakes/fake_webview_scripts.h"
 #include "ipc/dispatch.h"
 
@@ -41,12 +48,12 @@ struct Routing : ::testing::Test {
   }
 };
 
-std::string fetch_of(std::uint32_t data_id) {
+std::string fetch_of(std::uint32_t data_id, std::uint32_t callback = 11) {
   return "window.__WEVRA_INTERNALS__.invoke('plugin:__WEVRA_CHANNEL__|fetch', null, { headers: { "
          "'Wevra-Channel-Id': '" +
          std::to_string(data_id) +
-         "' } }).then((response) => window.__WEVRA_INTERNALS__.runCallback(11, "
-         "response)).catch(console.error)";
+         "' } }).then((response) => window.__WEVRA_INTERNALS__.runCallback(" +
+         std::to_string(callback) + ", response)).catch(console.error)";
 }
 
 TEST_F(Routing, WithTheBridgeOpenObjectsAndBytesTakeACallbackChannel) {
@@ -92,12 +99,12 @@ TEST_F(Routing, AnAnswerThatIsNotJsonReachesTheErrorIdentifierAsItsFault) {
             Scripts{run("22", "\"JSON error: EOF while parsing a value at line 1 column 0\"")});
 }
 
-TEST_F(Routing, TheResponderAnswersOnceFromAnyThreadAndNothingWhenDropped) {
+TEST_F(Routing, TheResponderAnswersOnceAndNothingWhenDropped) {
   { ipc::Responder dropped = postmessage_responder(services, {.document = main}); }
   EXPECT_TRUE(scripts.scripts().empty());
   ipc::Responder responder = postmessage_responder(
       services, {.document = {"main", 4}, .command = "c", .callback = 1, .error = 2});
-  std::thread([&] { responder.respond(ipc::JsonAnswer{"\"x\""}); }).join();
+  responder.respond(ipc::JsonAnswer{"\"x\""});
   responder.respond(ipc::JsonAnswer{"\"again\""});
   EXPECT_EQ(scripts.handed(),
             (std::vector<std::pair<std::string, std::string>>{{"main", run("1", "\"x\"")}}));
@@ -106,6 +113,58 @@ TEST_F(Routing, TheResponderAnswersOnceFromAnyThreadAndNothingWhenDropped) {
   // A loop that no longer takes scripts loses the answer, quietly.
   scripts.refuse = true;
   EXPECT_TRUE(deliver(ipc::JsonAnswer{"1"}, true).empty());
+}
+
+// Workers answer the messages of a page at the same time: each answer reaches its own callback
+// once, and each large one waits in the queue under an id of its own.
+TEST_F(Routing, AnswersGivenAtOnceOnSeveralThreadsEachReachTheirOwnCallback) {
+  constexpr std::uint32_t kCalls = 16;
+  const auto answer_of = [](std::uint32_t call) {
+    // Every other answer is too large for its script: it is queued and fetched.
+    return R"({"call":)" + std::to_string(call) + R"(,"fill":")" +
+           std::string(call % 2 ? 9000 : 10, 'x') + "\"}";
+  };
+  std::vector<ipc::Responder> responders;
+  for (std::uint32_t call = 0; call < kCalls; ++call) {
+    responders.push_back(postmessage_responder(
+        services, {.document = main, .command = "c", .callback = 100 + call, .error = 200}));
+  }
+  std::latch start(kCalls);
+  std::vector<std::thread> workers;
+  for (std::uint32_t call = 0; call < kCalls; ++call) {
+    workers.emplace_back([&, call] {
+      start.arrive_and_wait();  // all answer at once
+      responders[call].respond(ipc::JsonAnswer{answer_of(call)});
+    });
+  }
+  for (auto& worker : workers) worker.join();
+
+  const Scripts all = scripts.scripts();
+  ASSERT_EQ(all.size(), kCalls);
+  std::set<std::uint32_t> data_ids;
+  for (std::uint32_t call = 0; call < kCalls; ++call) {
+    const std::string callback = std::to_string(100 + call);
+    const auto mine = std::ranges::count_if(all, [&](const std::string& script) {
+      return script.find("runCallback(" + callback + ",") != std::string::npos;
+    });
+    EXPECT_EQ(mine, 1) << "call " << call;
+    if (call % 2 == 0) {
+      EXPECT_NE(std::ranges::find(all, run(callback, answer_of(call))), all.end()) << call;
+      continue;
+    }
+    // The fetch this call's callback waits for names an entry that holds this call's answer.
+    bool found = false;
+    for (std::uint32_t id = 0; id < kCalls && !found; ++id) {
+      if (std::ranges::find(all, fetch_of(id, 100 + call)) == all.end()) continue;
+      found = true;
+      EXPECT_TRUE(data_ids.insert(id).second) << "id " << id << " given twice";
+      const auto entry = queue.take(id, main);
+      ASSERT_TRUE(entry.has_value()) << call;
+      EXPECT_EQ(std::get<channels::JsonText>(*entry).text, answer_of(call));
+    }
+    EXPECT_TRUE(found) << "no fetch for call " << call;
+  }
+  EXPECT_EQ(data_ids.size(), kCalls / 2);
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ TEST(BuildContext, ParsesBothLocations) {
 }
 
 TEST(BuildContext, TheCompiledInLocationIsAnHttpsDashboard) {
-  // Whatever host a build names, the main window opens an HTTPS page under /dashboard/.
-  const auto url = support::Url::parse(compiled_frontend_location());
+  // Whatever host a build names (ORVEL_FRONTEND_URL, which src/main.cpp compiles in), the main
+  // window opens an HTTPS page under /dashboard/.
+  const auto url = support::Url::parse(ORVEL_FRONTEND_URL);
   ASSERT_TRUE(url.ok());
   EXPECT_TRUE(url->scheme() == "https" || url->scheme() == "http");
   EXPECT_EQ(url->path().substr(url->path().size() - std::strlen("/dashboard/")), "/dashboard/");

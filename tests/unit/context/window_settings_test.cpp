@@ -5,19 +5,14 @@
 #include <set>
 
 #include "context/configuration.h"
+#include "main_window.h"
 
 namespace orvel::context {
 namespace {
 
 TEST(WindowSettings, MainWindowDiffersFromDefaultsOnlyInTitleAndSizes) {
   const WindowSettings main = main_window_settings();
-  EXPECT_EQ(main.label, "main");
-  EXPECT_EQ(main.title, "Orvel");
-  EXPECT_EQ(main.width, 1280);
-  EXPECT_EQ(main.height, 800);
-  EXPECT_EQ(main.min_width, 960);
-  EXPECT_EQ(main.min_height, 640);
-  EXPECT_FALSE(main.max_width || main.max_height || main.x || main.y);
+  EXPECT_TRUE(main_window::is_as_described(main));
   EXPECT_EQ(main.url, WindowPage(AppPage{"index.html"}));
 
   WindowSettings reset = main;

@@ -59,9 +59,6 @@ TEST(Recipients, WhichListenersEachEmitReaches) {
       {"window event of main",
        Recipients::window_event("main"),
        {"Any", "Window main", "WebviewWindow main"}},
-      {"web-view event of main",
-       Recipients::webview_event("main"),
-       {"Any", "Webview main", "WebviewWindow main"}},
       {"to Window x", Recipients::of({TargetKind::window, "x"}), {"Any"}},
   };
   for (const auto& c : cases) EXPECT_EQ(reached_by(c.recipients), c.reached) << c.emit;

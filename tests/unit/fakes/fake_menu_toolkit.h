@@ -1,8 +1,10 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,7 +13,7 @@
 namespace orvel::fakes {
 
 // A menu toolkit that records what it is asked to show and lets a test play the user who picks
-// an item.
+// an item. The thread that makes it plays the main thread: it notes every call made on another.
 class FakeMenuToolkit final : public platform::MenuToolkit {
  public:
   struct Popup {
@@ -27,6 +29,7 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
   void on_activate(Activated activated) override { activated_ = std::move(activated); }
   support::Status set_menu_bar(platform::NativeWindow& window,
                                const platform::MenuEntry* menu) override {
+    note("set_menu_bar");
     if (fail) return support::make_error(*fail);
     if (menu) {
       bars[std::string(window.label())] = *menu;
@@ -37,17 +40,32 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
   }
   support::Status popup(platform::NativeWindow& window, const platform::MenuEntry& menu,
                         std::optional<support::PixelPoint> at) override {
+    note("popup");
     if (fail) return support::make_error(*fail);
     popups.push_back({std::string(window.label()), menu, at});
     return support::Unit{};
   }
-  void update_item(const platform::MenuEntry& item) override { updated_items.push_back(item); }
-  void update_items(const platform::MenuEntry& menu) override { updated_menus.push_back(menu); }
+  void update_item(const platform::MenuEntry& item) override {
+    note("update_item");
+    updated_items.push_back(item);
+  }
+  void update_items(const platform::MenuEntry& menu) override {
+    note("update_items");
+    updated_menus.push_back(menu);
+  }
   void perform(platform::NativeWindow& window, platform::WindowAction action) override {
+    note("perform");
     performed.emplace_back(std::string(window.label()), action);
   }
   void show_about(platform::NativeWindow* owner, const platform::AboutBox& about) override {
+    note("show_about");
     abouts.push_back({owner ? std::string(owner->label()) : std::string(), about});
+  }
+
+  // The calls made on another thread than the main one, by name.
+  [[nodiscard]] std::vector<std::string> off_main_thread() const {
+    const std::lock_guard lock(mutex_);
+    return off_main_thread_;
   }
 
   // The user picks the item `id` in a menu that `window` shows.
@@ -64,7 +82,16 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
   std::optional<std::string> fail;  // the toolkit's text for every bar and pop-up
 
  private:
+  void note(const char* call) {
+    if (std::this_thread::get_id() == main_thread_) return;
+    const std::lock_guard lock(mutex_);
+    off_main_thread_.emplace_back(call);
+  }
+
   Activated activated_;
+  const std::thread::id main_thread_ = std::this_thread::get_id();
+  mutable std::mutex mutex_;
+  std::vector<std::string> off_main_thread_;
 };
 
 }  // namespace orvel::fakes

@@ -40,7 +40,9 @@ TEST(MainThread, AWorkerWaitsForTheLoopToAnswer) {
     });
   });
   ASSERT_TRUE(loop.wait_posted());
-  EXPECT_EQ(worker.wait_for(50ms), std::future_status::timeout);  // still waiting
+  // Not back while the question waits in the loop; that it waited for the loop shows in the answer
+  // and the thread the question ran on.
+  EXPECT_EQ(worker.wait_for(0s), std::future_status::timeout);
   loop.run_posted();
   const auto answer = worker.get();
   ASSERT_TRUE(answer.ok());

@@ -7,6 +7,7 @@
 
 #include "context/build_context.h"
 #include "fakes/fake_windowing.h"
+#include "main_window.h"
 
 namespace orvel::shell {
 namespace {
@@ -66,13 +67,7 @@ TEST(RunApp, MainWindowAsConfigured) {
       run_app(AppBuilder{}, test_context(), fakes::windowing_factory(std::move(fake))).ok());
   ASSERT_EQ(created.size(), 1u);
   const auto& [window, webview] = created[0];
-  EXPECT_EQ(window.label, "main");
-  EXPECT_EQ(window.title, "Orvel");
-  EXPECT_EQ(window.width, 1280);
-  EXPECT_EQ(window.height, 800);
-  EXPECT_EQ(window.min_width, 960);
-  EXPECT_EQ(window.min_height, 640);
-  EXPECT_FALSE(window.max_width || window.max_height || window.x || window.y);
+  EXPECT_TRUE(main_window::is_as_described(window));
   EXPECT_TRUE(window.decorations && window.visible && window.focus && window.resizable);
   EXPECT_EQ(window.icon.width, 32u);
   EXPECT_EQ(window.icon.rgba.size(), 4096u);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "channels/channel_data_queue.h"
 #include "context/build_context.h"
 #include "event_bus/scripts.h"
 #include "fakes/fake_windowing.h"
@@ -36,6 +37,10 @@ struct WindowEventsFixture : ::testing::Test {
     window().document_started("main", {"first", "https://app.orvel.fr"});
   }
   platform::WindowEvents& window() { return windowing->events_of("main"); }
+  // The messages waiting for their documents' fetch, as the commands reach them.
+  channels::ChannelDataQueue& channel_data() {
+    return app->services().get<channels::ChannelDataQueue>();
+  }
   std::vector<std::string>& page_scripts() {
     return static_cast<fakes::FakeWindowing::Window*>(app->window("main"))->scripts;
   }
@@ -129,20 +134,20 @@ TEST_F(WindowEventsFixture, AWindowListenerForCloseRequestsKeepsTheWindowOpenUnt
 
 TEST_F(WindowEventsFixture, ADocumentThatEndsGetsNothingMoreAndTakesItsQueuedDataAlong) {
   const ipc::Document first = app->documents().current_document("main");
-  ASSERT_TRUE(app->channel_data().add(first, channels::JsonText{"1"}));
+  ASSERT_TRUE(channel_data().add(first, channels::JsonText{"1"}));
   // A worker's script waits for the loop while the web view commits a new document.
   std::thread([&] { ASSERT_TRUE(app->scripts().evaluate(first, "late").ok()); }).join();
   window().document_replaced("main");
   windowing->run_posted();
   EXPECT_TRUE(page_scripts().empty());
-  EXPECT_EQ(app->channel_data().size(), 0u);
+  EXPECT_EQ(channel_data().size(), 0u);
   EXPECT_EQ(app->documents().current("main"), first.number + 1);
 
   // Closing the window ends its web view's document the same way.
   const ipc::Document second = app->documents().current_document("main");
-  ASSERT_TRUE(app->channel_data().add(second, channels::JsonText{"2"}));
+  ASSERT_TRUE(channel_data().add(second, channels::JsonText{"2"}));
   windowing->close("main");
-  EXPECT_EQ(app->channel_data().size(), 0u);
+  EXPECT_EQ(channel_data().size(), 0u);
   EXPECT_FALSE(app->documents().is_current(second));
 }
 
@@ -194,7 +199,8 @@ struct DropFixture : WindowEventsFixture {
   ~DropFixture() override { stdfs::remove_all(folder); }
   [[nodiscard]] bool in_scope(const stdfs::path& path) const {
     auto canonical = platform::canonical_path(path);
-    return canonical && app->fs_scope().test(canonical.value()) == sets::fs::ScopeVerdict::allowed;
+    return canonical && app->services().get<sets::fs::FsScope>().test(canonical.value()) ==
+                            sets::fs::ScopeVerdict::allowed;
   }
   static std::string page_text(std::string posix) {
     for (char& c : posix) c = c == '/' ? '\\' : c;

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "context/build_context.h"
 #include "fakes/fake_dialogs.h"
@@ -27,6 +33,35 @@ inline std::string shown(const ipc::CommandAnswer& answer) {
 inline std::string shown(const std::shared_ptr<std::optional<ipc::CommandAnswer>>& answer) {
   return answer->has_value() ? shown(**answer) : "none yet";
 }
+
+// How the page writes a path of this system.
+inline std::string page_text(const std::filesystem::path& path) {
+  std::string text = path.string();
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  return text;
+}
+
+// A real tree of folders and files (each file holds "x") in a fresh temporary folder, removed with
+// it.
+class FolderTree {
+ public:
+  FolderTree(std::initializer_list<std::string_view> folders,
+             std::initializer_list<std::string_view> files) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvel-dialog-XXXXXX").string();
+    root_ = std::filesystem::canonical(mkdtemp(pattern.data()));
+    for (const std::string_view folder : folders) std::filesystem::create_directories(at(folder));
+    for (const std::string_view file : files) std::ofstream(at(file)) << "x";
+  }
+  ~FolderTree() { std::filesystem::remove_all(root_); }
+  FolderTree(const FolderTree&) = delete;
+  FolderTree& operator=(const FolderTree&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+  [[nodiscard]] std::filesystem::path at(std::string_view below) const { return root_ / below; }
+
+ private:
+  std::filesystem::path root_;
+};
 
 // The calling page's window, found by label as the shell finds it.
 class OneWindow final : public platform::WindowLookup {

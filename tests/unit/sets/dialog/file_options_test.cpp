@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -132,26 +130,13 @@ TEST_F(DialogFileOptions, MalformedOptionsAreArgumentFailuresOfOptions) {
 // A real folder tree: <root>/Docs/report.txt, <root>/Docs/sub/.
 class DialogDefaultPath : public ::testing::Test {
  protected:
-  DialogDefaultPath() {
-    char pattern[] = "/tmp/orvel-dialog-XXXXXX";
-    root_ = stdfs::canonical(mkdtemp(pattern));
-    stdfs::create_directories(root_ / "Docs" / "sub");
-    std::ofstream(root_ / "Docs" / "report.txt") << "x";
-  }
-  ~DialogDefaultPath() override { stdfs::remove_all(root_); }
+  static std::string page(const stdfs::path& posix) { return testing::page_text(posix); }
 
-  // How the page writes a path of this system.
-  std::string page(const stdfs::path& posix) const {
-    std::string text = posix.string();
-    for (char& c : text) c = c == '/' ? '\\' : c;
-    return text;
-  }
-
-  stdfs::path root_;
+  testing::FolderTree tree_{{"Docs/sub"}, {"Docs/report.txt"}};
 };
 
 TEST_F(DialogDefaultPath, AFolderOpensThereAndAnythingElseProposesItsLastName) {
-  const stdfs::path docs = root_ / "Docs";
+  const stdfs::path docs = tree_.root() / "Docs";
   struct Case {
     std::string default_path;
     StartingPlace place;
@@ -166,7 +151,8 @@ TEST_F(DialogDefaultPath, AFolderOpensThereAndAnythingElseProposesItsLastName) {
       // The parent need not exist: the dialog skips a folder it cannot open.
       {page(docs / "missing" / "new.txt"), {.folder = docs / "missing", .file_name = "new.txt"}},
       // Rebuilt from its parts: either separator, doubled separators, inner ".".
-      {root_.string() + "//Docs/./\\report.txt", {.folder = docs, .file_name = "report.txt"}},
+      {tree_.root().string() + "//Docs/./\\report.txt",
+       {.folder = docs, .file_name = "report.txt"}},
       // A name alone, or a relative folder, names no folder the dialog could open.
       {"notes.txt", {.file_name = "notes.txt"}},
       {"a\\b\\c.txt", {.file_name = "c.txt"}},
@@ -187,12 +173,13 @@ TEST_F(DialogDefaultPath, AFolderOpensThereAndAnythingElseProposesItsLastName) {
 
 TEST_F(DialogDefaultPath, ReachesTheDialogForOpenAndSave) {
   DialogCall dialog;
-  dialog.call("save", {{"options", {{"defaultPath", page(root_ / "Docs" / "new.txt")}}}});
-  dialog.call("open", {{"options", {{"defaultPath", page(root_ / "Docs")}, {"directory", true}}}});
+  dialog.call("save", {{"options", {{"defaultPath", page(tree_.root() / "Docs" / "new.txt")}}}});
+  dialog.call("open",
+              {{"options", {{"defaultPath", page(tree_.root() / "Docs")}, {"directory", true}}}});
   ASSERT_EQ(dialog.dialogs.choosers.size(), 2u);
-  EXPECT_EQ(dialog.dialogs.choosers[0].request.folder, root_ / "Docs");
+  EXPECT_EQ(dialog.dialogs.choosers[0].request.folder, tree_.root() / "Docs");
   EXPECT_EQ(dialog.dialogs.choosers[0].request.file_name, "new.txt");
-  EXPECT_EQ(dialog.dialogs.choosers[1].request.folder, root_ / "Docs");
+  EXPECT_EQ(dialog.dialogs.choosers[1].request.folder, tree_.root() / "Docs");
   EXPECT_EQ(dialog.dialogs.choosers[1].request.file_name, std::nullopt);
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,31 +13,18 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using nlohmann::json;
-using testing::DialogCall;
-using testing::shown;
+using namespace testing;  // the dialog tests' helpers
 
 // A real tree: <root>/A/{a.txt, b.txt, sub/deep.txt}, <root>/B/b.txt, <root>/Link -> A.
 class DialogPick : public ::testing::Test {
  protected:
   DialogPick() {
-    char pattern[] = "/tmp/orvel-pick-XXXXXX";
-    root_ = stdfs::canonical(mkdtemp(pattern));
-    stdfs::create_directories(at("A/sub"));
-    stdfs::create_directories(at("B"));
-    for (const char* file : {"A/a.txt", "A/b.txt", "A/sub/deep.txt", "B/b.txt"}) {
-      std::ofstream(at(file)) << "x";
-    }
     stdfs::create_directory_symlink(at("A"), at("Link"));
     dialog_.provide_scope();
   }
-  ~DialogPick() override { stdfs::remove_all(root_); }
 
-  stdfs::path at(const std::string& below) const { return root_ / below; }
-  std::string page(const std::string& below) const {
-    std::string text = at(below).string();
-    for (char& c : text) c = c == '/' ? '\\' : c;
-    return text;
-  }
+  stdfs::path at(const std::string& below) const { return tree_.at(below); }
+  std::string page(const std::string& below) const { return page_text(at(below)); }
 
   // Opens a dialog with `command` and `options`, and lets the user pick `picked`.
   std::string pick(const std::string& command, const json& options,
@@ -62,7 +48,7 @@ class DialogPick : public ::testing::Test {
     return out;
   }
 
-  stdfs::path root_;
+  FolderTree tree_{{"A/sub", "B"}, {"A/a.txt", "A/b.txt", "A/sub/deep.txt", "B/b.txt"}};
   DialogCall dialog_;
 };
 

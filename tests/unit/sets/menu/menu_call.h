@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,13 +28,17 @@ using nlohmann::json;
 struct MenuCall : ::testing::Test {
   struct Windows final : platform::WindowLookup {
     std::map<std::string, std::unique_ptr<fakes::FakeWindowing::Window>, std::less<>> open;
+    // Looked up on another thread than the one that made the fixture (the main thread).
+    std::atomic<int> looked_up_off_main_thread{0};
     platform::NativeWindow* find_window(std::string_view label) override {
+      if (std::this_thread::get_id() != main_thread) ++looked_up_off_main_thread;
       const auto found = open.find(label);
       return found == open.end() ? nullptr : found->second.get();
     }
     void add(const std::string& label) {
       open[label] = std::make_unique<fakes::FakeWindowing::Window>(label);
     }
+    const std::thread::id main_thread = std::this_thread::get_id();
   };
 
   context::AppContext context =

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "sets/image/image_set.h"
 #include "sets/menu/menu_call.h"
@@ -13,18 +16,68 @@ using platform::WindowAction;
 const std::vector<std::string> kKinds = {"Menu",    "MenuItem", "Predefined",
                                          "Submenu", "Check",    "Icon"};
 
+// The kind the page names `name`.
+ItemKind kind_of(const std::string& name) {
+  const auto names = menu_model::kind_names();
+  const auto found = std::find(names.begin(), names.end(), name);
+  return static_cast<ItemKind>(found - names.begin());
+}
+
 // Options that make an object of each kind.
 json options_for(const std::string& kind) {
   if (kind == "Predefined") return {{"item", "Copy"}};
   return {{"text", kind}};
 }
 
-TEST_F(MenuCall, TwentyTwoCommandsThreeOfThemOnAWorker) {
-  EXPECT_EQ(set.commands.size(), 22u);
+// Every command of the set answers, and none touches the toolkit or looks a window up anywhere
+// but on the main thread: the ones that run on a worker leave that work to the main loop.
+TEST_F(MenuCall, EveryCommandAnswersAndReachesTheToolkitOnlyFromTheMainThread) {
+  const auto menu = rid("Menu", {{"items", {{{"id", "a"}, {"text", "A"}}}}});
+  const auto loose = make("MenuItem", {{"id", "loose"}});
+  const auto item = rid("MenuItem");
+  const auto check = rid("Check");
+  const auto icon = rid("Icon");
+  const json image = {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+  const std::map<std::string, json> calls = {
+      {"new", {{"kind", "MenuItem"}, {"handler", "__CHANNEL__:1"}}},
+      {"create_default", json::object()},
+      {"append", {{"rid", menu}, {"kind", "Menu"}, {"items", {{{"text", "B"}}}}}},
+      {"prepend", {{"rid", menu}, {"kind", "Menu"}, {"items", {{{"text", "C"}}}}}},
+      {"insert",
+       {{"rid", menu}, {"kind", "Menu"}, {"items", {{loose[0], "MenuItem"}}}, {"position", 1}}},
+      {"remove", {{"rid", menu}, {"kind", "Menu"}, {"item", {loose[0], "MenuItem"}}}},
+      {"remove_at", {{"rid", menu}, {"kind", "Menu"}, {"position", 0}}},
+      {"items", {{"rid", menu}, {"kind", "Menu"}}},
+      {"get", {{"rid", menu}, {"kind", "Menu"}, {"id", "a"}}},
+      {"popup", {{"rid", menu}, {"kind", "Menu"}}},
+      {"set_as_app_menu", {{"rid", menu}}},
+      {"set_as_window_menu", {{"rid", menu}}},
+      {"set_as_windows_menu_for_nsapp", {{"rid", menu}}},
+      {"set_as_help_menu_for_nsapp", {{"rid", menu}}},
+      {"text", {{"rid", item}, {"kind", "MenuItem"}}},
+      {"set_text", {{"rid", item}, {"kind", "MenuItem"}, {"text", "T"}}},
+      {"is_enabled", {{"rid", item}, {"kind", "MenuItem"}}},
+      {"set_enabled", {{"rid", item}, {"kind", "MenuItem"}, {"enabled", false}}},
+      {"set_accelerator", {{"rid", item}, {"kind", "MenuItem"}, {"accelerator", "Ctrl+K"}}},
+      {"is_checked", {{"rid", check}}},
+      {"set_checked", {{"rid", check}, {"checked", true}}},
+      {"set_icon", {{"rid", icon}, {"kind", "Icon"}, {"icon", image}}},
+  };
   for (const auto& [name, command] : set.commands) {
-    const bool async = name == "popup" || name == "set_as_app_menu" || name == "set_as_window_menu";
-    EXPECT_EQ(command.execution == ipc::Execution::async, async) << name;
+    const auto payload = calls.find(name);
+    if (payload == calls.end()) {
+      ADD_FAILURE() << "the command " << name << " is not called here";
+      continue;
+    }
+    const std::string answer = call(name, payload->second);
+    EXPECT_FALSE(answer.starts_with("failure") || answer == "no answer") << name << ": " << answer;
   }
+  for (const auto& [name, payload] : calls) EXPECT_TRUE(set.commands.contains(name)) << name;
+  EXPECT_EQ(toolkit.off_main_thread(), std::vector<std::string>{});
+  EXPECT_EQ(windows.looked_up_off_main_thread, 0);
+  // The commands that run on a worker did reach the toolkit.
+  EXPECT_EQ(toolkit.popups.size(), 1u);
+  EXPECT_TRUE(toolkit.bars.contains("main"));
 }
 
 TEST_F(MenuCall, NewMakesEachKindUnderItsOwnIdOrOneTheSystemChooses) {
@@ -212,44 +265,113 @@ TEST_F(MenuCall, ItemsAndGetEnterTheItemsAnewAndLookOnlyAtDirectItems) {
   EXPECT_EQ(value("get", {{"rid", sub[0]}, {"kind", "Submenu"}, {"id", "inner"}})[1], "inner");
 }
 
-TEST_F(MenuCall, EachCommandActsOnlyOnTheKindsItTakes) {
-  const std::set<std::string> containers = {"Menu", "Submenu"};
-  const struct {
+// Which kinds a command with a "kind" argument acts on is the set's own rule; what holds whatever
+// the rule is: the commands on a menu's items take exactly the kinds that hold items, a getter
+// takes what its setter takes, a command does what it says to every kind it takes, and it refuses
+// any other kind before it looks the object up, changing nothing.
+TEST_F(MenuCall, EachCommandActsOnTheKindsItTakesAndRefusesTheOthersUntouched) {
+  const json image = {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+  struct Rule {
     std::string command;
     json extra;
-    std::set<std::string> accepted;
-  } rules[] = {
-      {"append", {{"items", json::array()}}, containers},
-      {"prepend", {{"items", json::array()}}, containers},
-      {"insert", {{"items", json::array()}, {"position", 0}}, containers},
-      {"remove_at", {{"position", 5}}, containers},
-      {"items", json::object(), containers},
-      {"get", {{"id", "x"}}, containers},
-      {"popup", json::object(), containers},
-      {"text", json::object(), {"MenuItem", "Predefined", "Submenu", "Check", "Icon"}},
-      {"set_text", {{"text", "t"}}, {"MenuItem", "Predefined", "Submenu", "Check", "Icon"}},
-      {"is_enabled", json::object(), {"MenuItem", "Submenu", "Check", "Icon"}},
-      {"set_enabled", {{"enabled", false}}, {"MenuItem", "Submenu", "Check", "Icon"}},
-      {"set_accelerator", {{"accelerator", "Ctrl+K"}}, {"MenuItem", "Check", "Icon"}},
-      {"set_icon", {{"icon", nullptr}}, {"Submenu", "Icon"}},
   };
-  for (const auto& rule : rules) {
+  const std::vector<Rule> on_items = {
+      {"append", {{"items", {{{"id", "added"}, {"text", "+"}}}}}},
+      {"prepend", {{"items", json::array()}}},
+      {"insert", {{"items", json::array()}, {"position", 0}}},
+      {"remove_at", {{"position", 5}}},
+      {"items", json::object()},
+      {"get", {{"id", "x"}}},
+      {"popup", json::object()},
+  };
+  const std::vector<Rule> on_one = {
+      {"text", json::object()},
+      {"set_text", {{"text", "changed"}}},
+      {"is_enabled", json::object()},
+      {"set_enabled", {{"enabled", false}}},
+      {"set_accelerator", {{"accelerator", "Ctrl+K"}}},
+      {"set_icon", {{"icon", image}}},
+  };
+  // The state a command may change, as the model and the toolkit hold it.
+  const auto state = [&](std::uint32_t id, const std::string& kind) {
+    const auto made = node(id, kind_of(kind));
+    return json{{"text", made->text},
+                {"enabled", made->enabled},
+                {"accelerator", static_cast<bool>(made->accelerator)},
+                {"icon", static_cast<bool>(made->icon)},
+                {"items", made->items.size()},
+                {"updates", toolkit.updated_items.size() + toolkit.updated_menus.size()},
+                {"popups", toolkit.popups.size()}};
+  };
+  // Runs `rule` on a new object of `kind`: whether it took the kind. A refusal must change nothing
+  // and say why; an object that does not exist gets the same refusal.
+  const auto takes = [&](const Rule& rule, const std::string& kind, bool on_items_rule) {
+    json options = options_for(kind);
+    options["items"] = {{{"id", "x"}, {"text", "X"}}};
+    const auto id = rid(kind, options);
+    json payload = rule.extra;
+    payload["rid"] = id;
+    payload["kind"] = kind;
+    const json before = state(id, kind);
+    const std::string answer = call(rule.command, payload);
+    if (!answer.starts_with("failure")) return true;
+    const std::string refusal =
+        on_items_rule
+            ? "failure unexpected menu item kind"
+            : "failure `" + rule.command + "` does not act on an item of kind `" + kind + "`";
+    EXPECT_EQ(answer, refusal) << rule.command << " " << kind;
+    EXPECT_EQ(state(id, kind), before) << rule.command << " " << kind;
+    payload["rid"] = id + 1000;
+    EXPECT_EQ(call(rule.command, payload), refusal) << rule.command << " " << kind << " unknown";
+    return false;
+  };
+  // A kind holds items when `new` gives it the items of its options.
+  std::set<std::string> holders;
+  for (const auto& kind : kKinds) {
+    json options = options_for(kind);
+    options["items"] = {{{"text", "X"}}};
+    if (!node(rid(kind, options), kind_of(kind))->items.empty()) holders.insert(kind);
+  }
+  EXPECT_EQ(holders, (std::set<std::string>{"Menu", "Submenu"}));
+  for (const Rule& rule : on_items) {
     for (const auto& kind : kKinds) {
-      json payload = rule.extra;
-      payload["rid"] = rid(kind, options_for(kind));
-      payload["kind"] = kind;
-      const std::string answer = call(rule.command, payload);
-      const std::string refusal =
-          containers == rule.accepted
-              ? "failure unexpected menu item kind"
-              : "failure `" + rule.command + "` does not act on an item of kind `" + kind + "`";
-      if (rule.accepted.contains(kind)) {
-        EXPECT_FALSE(answer.starts_with("failure"))
-            << rule.command << " " << kind << ": " << answer;
-      } else {
-        EXPECT_EQ(answer, refusal) << rule.command << " " << kind;
-      }
+      EXPECT_EQ(takes(rule, kind, true), holders.contains(kind)) << rule.command << " " << kind;
     }
+  }
+  std::map<std::string, std::set<std::string>> taken;
+  for (const Rule& rule : on_one) {
+    for (const auto& kind : kKinds) {
+      if (takes(rule, kind, false)) taken[rule.command].insert(kind);
+    }
+  }
+  EXPECT_EQ(taken["text"], taken["set_text"]);
+  EXPECT_EQ(taken["is_enabled"], taken["set_enabled"]);
+  for (const auto& [command, kinds] : taken) EXPECT_FALSE(kinds.empty()) << command;
+  // What a setter takes, it changes, and the toolkit hears of it.
+  for (const auto& kind : taken["set_text"]) {
+    const auto id = rid(kind, options_for(kind));
+    const std::size_t updates = toolkit.updated_items.size();
+    EXPECT_EQ(call("set_text", {{"rid", id}, {"kind", kind}, {"text", "new"}}), "null") << kind;
+    EXPECT_EQ(call("text", {{"rid", id}, {"kind", kind}}), "\"new\"") << kind;
+    EXPECT_EQ(toolkit.updated_items.size(), updates + 1) << kind;
+  }
+  for (const auto& kind : taken["set_enabled"]) {
+    const auto id = rid(kind, options_for(kind));
+    EXPECT_EQ(call("set_enabled", {{"rid", id}, {"kind", kind}, {"enabled", false}}), "null");
+    EXPECT_EQ(call("is_enabled", {{"rid", id}, {"kind", kind}}), "false") << kind;
+  }
+  for (const auto& kind : taken["set_accelerator"]) {
+    const auto id = rid(kind, options_for(kind));
+    EXPECT_EQ(call("set_accelerator", {{"rid", id}, {"kind", kind}, {"accelerator", "Ctrl+K"}}),
+              "null");
+    EXPECT_TRUE(node(id, kind_of(kind))->accelerator) << kind;
+    EXPECT_TRUE(toolkit.updated_items.back().accelerator) << kind;
+  }
+  for (const auto& kind : taken["set_icon"]) {
+    const auto id = rid(kind, options_for(kind));
+    EXPECT_EQ(call("set_icon", {{"rid", id}, {"kind", kind}, {"icon", image}}), "null");
+    EXPECT_TRUE(node(id, kind_of(kind))->icon) << kind;
+    EXPECT_TRUE(toolkit.updated_items.back().icon) << kind;
   }
   // remove: the container's kind, and never a Menu as the item.
   const auto item = make("MenuItem");
@@ -257,7 +379,7 @@ TEST_F(MenuCall, EachCommandActsOnlyOnTheKindsItTakes) {
     const std::string answer = call(
         "remove",
         {{"rid", rid(kind, options_for(kind))}, {"kind", kind}, {"item", {item[0], "MenuItem"}}});
-    EXPECT_EQ(answer, containers.contains(kind)
+    EXPECT_EQ(answer, holders.contains(kind)
                           ? "failure menu error: This menu item is not a child of this `Menu` or "
                             "`Submenu`"
                           : "failure unexpected menu item kind")
