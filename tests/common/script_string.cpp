@@ -1,6 +1,7 @@
 #include "common/script_string.h"
 
 #include <algorithm>
+#include <array>
 
 #include "support/utf8.h"
 
@@ -76,14 +77,69 @@ class ScriptText {
   std::optional<char32_t> high_;
 };
 
+// The escapes of one character and the code units they stand for.
+constexpr std::string_view kEscapeLetters = "'\"\\bfnrtv";
+constexpr std::array<char32_t, 9> kEscapeUnits{'\'', '"', '\\', 0x08, 0x0c, 0x0a, 0x0d, 0x09, 0x0b};
+
+std::optional<std::size_t> next_if(bool kept, std::size_t next) {
+  return kept ? std::optional(next) : std::nullopt;
+}
+
+// "\u{...}" after its brace at `script[at]`: any number of digits, leading zeros included, up to
+// U+10FFFF.
+std::optional<std::size_t> read_code_point(std::string_view script, std::size_t at,
+                                           ScriptText& text) {
+  const auto close = script.find('}', at);
+  if (close == std::string_view::npos || close == at) return std::nullopt;
+  const std::string_view digits = script.substr(at, close - at);
+  const std::size_t zeros = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - zeros > 6) return std::nullopt;
+  const auto value = zeros == digits.size() ? std::optional<char32_t>(0)
+                                            : hex_value(script, at + zeros, digits.size() - zeros);
+  if (!value || *value > 0x10ffff) return std::nullopt;
+  return next_if(text.code_point(*value), close + 1);
+}
+
+// The escape whose backslash is just before `script[at]`, into `text`: the index after it.
+std::optional<std::size_t> read_escape(std::string_view script, std::size_t at, ScriptText& text) {
+  if (at >= script.size()) return std::nullopt;
+  const char e = script[at];
+  const std::size_t next = at + 1;
+  if (const auto letter = kEscapeLetters.find(e); letter != std::string_view::npos) {
+    return next_if(text.unit(kEscapeUnits[letter]), next);
+  }
+  if (e == '0') {
+    // "\0" before a digit is a legacy octal escape, which strict code refuses.
+    if (next < script.size() && script[next] >= '0' && script[next] <= '9') return std::nullopt;
+    return next_if(text.unit(0), next);
+  }
+  if (e >= '1' && e <= '9') return std::nullopt;  // legacy octal, "\8" and "\9"
+  if (e == 'x' || e == 'u') {
+    if (e == 'u' && next < script.size() && script[next] == '{') {
+      return read_code_point(script, next + 1, text);
+    }
+    const std::size_t count = e == 'x' ? 2 : 4;
+    const auto value = hex_value(script, next, count);
+    if (!value) return std::nullopt;
+    return next_if(text.unit(*value), next + count);
+  }
+  // A line continuation stands for nothing; "\r\n" is one line terminator.
+  if (e == '\n') return next;
+  if (e == '\r') return next < script.size() && script[next] == '\n' ? next + 1 : next;
+  const std::string_view rest = script.substr(at);
+  if (rest.starts_with(kLineSeparator) || rest.starts_with(kParagraphSeparator)) return at + 3;
+  // Any other character stands for itself.
+  const std::size_t length = std::min(sequence_length(e), rest.size());
+  return next_if(text.bytes(rest.substr(0, length)), at + length);
+}
+
 }  // namespace
 
 std::optional<ScriptString> read_script_string(std::string_view script, std::size_t at) {
   if (at >= script.size() || script[at] != '\'') return std::nullopt;
   ScriptText text;
   std::size_t i = at + 1;
-  while (true) {
-    if (i >= script.size()) return std::nullopt;
+  while (i < script.size()) {
     const char c = script[i];
     if (c == '\'') {
       auto done = std::move(text).finish();
@@ -91,95 +147,17 @@ std::optional<ScriptString> read_script_string(std::string_view script, std::siz
       return ScriptString{std::move(*done), i + 1};
     }
     if (c == '\n' || c == '\r') return std::nullopt;  // ends the line; U+2028 and U+2029 do not
-    if (c != '\\') {
-      const std::size_t length = std::min(sequence_length(c), script.size() - i);
-      if (!text.bytes(script.substr(i, length))) return std::nullopt;
-      i += length;
+    if (c == '\\') {
+      const auto next = read_escape(script, i + 1, text);
+      if (!next) return std::nullopt;
+      i = *next;
       continue;
     }
-    if (++i >= script.size()) return std::nullopt;
-    const char e = script[i];
-    bool kept = true;
-    std::size_t next = i + 1;
-    switch (e) {
-      case '\'':
-      case '"':
-      case '\\':
-        kept = text.unit(static_cast<char32_t>(e));
-        break;
-      case 'b':
-        kept = text.unit(0x08);
-        break;
-      case 'f':
-        kept = text.unit(0x0c);
-        break;
-      case 'n':
-        kept = text.unit(0x0a);
-        break;
-      case 'r':
-        kept = text.unit(0x0d);
-        break;
-      case 't':
-        kept = text.unit(0x09);
-        break;
-      case 'v':
-        kept = text.unit(0x0b);
-        break;
-      case '0':
-        // "\0" before a digit is a legacy octal escape, which strict code refuses.
-        if (next < script.size() && script[next] >= '0' && script[next] <= '9') return std::nullopt;
-        kept = text.unit(0);
-        break;
-      case 'x': {
-        const auto value = hex_value(script, next, 2);
-        if (!value) return std::nullopt;
-        kept = text.unit(*value);
-        next += 2;
-        break;
-      }
-      case 'u': {
-        if (next < script.size() && script[next] == '{') {
-          const auto close = script.find('}', next + 1);
-          if (close == std::string_view::npos) return std::nullopt;
-          // Any number of digits, leading zeros included, up to U+10FFFF.
-          const std::string_view digits = script.substr(next + 1, close - next - 1);
-          const auto significant = digits.find_first_not_of('0');
-          const std::size_t count =
-              significant == std::string_view::npos ? 0 : digits.size() - significant;
-          if (digits.empty() || count > 6) return std::nullopt;
-          const auto value = count == 0 ? std::optional<char32_t>(0)
-                                        : hex_value(script, next + 1 + significant, count);
-          if (!value || *value > 0x10ffff) return std::nullopt;
-          kept = text.code_point(*value);
-          next = close + 1;
-        } else {
-          const auto value = hex_value(script, next, 4);
-          if (!value) return std::nullopt;
-          kept = text.unit(*value);
-          next += 4;
-        }
-        break;
-      }
-      case '\r':
-        // A line continuation stands for nothing; "\r\n" is one line terminator.
-        if (next < script.size() && script[next] == '\n') ++next;
-        break;
-      case '\n':
-        break;
-      default:
-        if (e >= '1' && e <= '9') return std::nullopt;  // legacy octal and "\8", "\9"
-        if (script.substr(i).starts_with(kLineSeparator) ||
-            script.substr(i).starts_with(kParagraphSeparator)) {
-          next = i + 3;  // a line continuation
-        } else {
-          const std::size_t length = std::min(sequence_length(e), script.size() - i);
-          kept = text.bytes(script.substr(i, length));  // the character itself
-          next = i + length;
-        }
-    }
-    if (!kept) return std::nullopt;
-    i = next;
+    const std::size_t length = std::min(sequence_length(c), script.size() - i);
+    if (!text.bytes(script.substr(i, length))) return std::nullopt;
+    i += length;
   }
+  return std::nullopt;
 }
 
 }  // namespace orvel::tests
