@@ -7,7 +7,7 @@
 namespace orvel::support {
 namespace {
 
-// Exact: |value * scale| stays below 2^41, well within a double's 53 bits of whole numbers.
+// Exact: |value * scale| is at most 2^41, well within a double's 53 bits of whole numbers.
 std::int64_t scaled(int value, double scale) {
   return std::llround(static_cast<double>(value) * held_scale_factor(scale));
 }

@@ -58,14 +58,14 @@ struct PixelPoint {
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
-// Scale factors are held within [1/1024, 1024]: the toolkit reports whole factors from 1 up, and
-// a factor outside (a huge or non-finite one from a faulty source) is taken at the nearer bound,
-// as a page's coordinates are held within 32 bits. One that is not a number counts as 1.
+// Scale factors are held within [1/1024, 1024], and every conversion below scales by the held
+// factor: the toolkit reports whole factors from 1 up, and a factor outside (a huge or non-finite
+// one from a faulty source) is taken at the nearer bound, as a page's coordinates are held within
+// 32 bits. One that is not a number counts as 1.
 inline constexpr double kMinScaleFactor = 1.0 / 1024;
 inline constexpr double kMaxScaleFactor = 1024;
 [[nodiscard]] double held_scale_factor(double scale);
 
-// The conversions below scale by the held factor of `scale`.
 // Each coordinate and length times `scale`, rounded to the nearest pixel.
 [[nodiscard]] PhysicalRect to_physical(const LogicalRect& rect, double scale);
 // The point times `scale`, unrounded.
