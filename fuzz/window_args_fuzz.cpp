@@ -2,12 +2,15 @@
 // input's first line names a command of either set, the second is its JSON arguments, the third
 // (optional) the screen as JSON: {"scale": s, "outer": [x, y, w, h], "inner": [...],
 // "webview": [...], "monitors": [[x, y, w, h, scale], ...]} in 32-bit logical pixels, scale
-// factors from 0.25 to 16. Two windows, "main" (titled "Orvel", the caller) and "second".
+// factors any number or "nan", "inf" or "-inf". Two windows, "main" (titled "Orvel", the caller)
+// and "second".
 // - A failure names an argument the command reads, or is "window not found" / "webview not
 //   found"; the label selects by the reference rule (absent, null or empty: the caller's window;
 //   a text: the window or web view of that label; anything else refused).
 // - Answers keep their shapes: sizes unsigned and positions signed 32-bit numbers (the pointer's
 //   position is two numbers of any kind).
+// - A scale factor is answered held within [1/1024, 1024] (1 for NaN), and areas are scaled by the
+//   held factor, rounded to the nearest pixel.
 // - current_monitor, primary_monitor and monitor_from_point answer the monitor of
 //   available_monitors that a reference reading of their rules chooses: the largest overlap
 //   (counted exactly in 128 bits), else the nearest, the first listed winning ties; the monitor
@@ -28,7 +31,6 @@
 #include "fakes/fake_windowing.h"
 #include "ipc/main_thread.h"
 #include "sets/webview/webview_set.h"
-#include "sets/window/physical.h"
 #include "sets/window/window_set.h"
 #include "shell/window_directory.h"
 
@@ -66,9 +68,27 @@ support::LogicalRect rect_of(const json& value, support::LogicalRect fallback) {
 }
 
 double scale_of(const json& value) {
-  if (!value.is_number()) return 1;
-  const double scale = value.get<double>();
-  return scale >= 0.25 && scale <= 16 ? scale : 1;
+  if (value.is_number()) return value.get<double>();
+  if (value == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (value == "inf") return std::numeric_limits<double>::infinity();
+  if (value == "-inf") return -std::numeric_limits<double>::infinity();
+  return 1;
+}
+
+// The reference reading of the documented scaling.
+double reference_scale(double scale) {
+  if (std::isnan(scale)) return 1;
+  return std::min(std::max(scale, 1.0 / 1024), 1024.0);
+}
+
+struct Rect {
+  Int x, y, width, height;
+};
+
+Rect reference_physical(const support::LogicalRect& rect, double scale) {
+  const double held = reference_scale(scale);
+  const auto scaled = [&](int value) { return static_cast<Int>(std::llround(value * held)); };
+  return {scaled(rect.x), scaled(rect.y), scaled(rect.width), scaled(rect.height)};
 }
 
 void set_screen(const json& screen, orvel::fakes::FakeWindowQueries& queries) {
@@ -90,8 +110,7 @@ void set_screen(const json& screen, orvel::fakes::FakeWindowQueries& queries) {
 }
 
 // The reference's choice among monitors for a window rectangle, in physical pixels.
-std::optional<std::size_t> reference_current(const std::vector<window::PhysicalMonitor>& monitors,
-                                             const support::PhysicalRect& w) {
+std::optional<std::size_t> reference_current(const std::vector<Rect>& monitors, const Rect& w) {
   const auto overlap = [](Int a, Int a_length, Int b, Int b_length) {
     return std::max<Int>(0, std::min(a + a_length, b + b_length) - std::max(a, b));
   };
@@ -103,7 +122,7 @@ std::optional<std::size_t> reference_current(const std::vector<window::PhysicalM
   std::optional<std::size_t> nearest;
   double nearest_distance = 0;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const auto& m = monitors[i].area;
+    const auto& m = monitors[i];
     const Int area = overlap(w.x, w.width, m.x, m.width) * overlap(w.y, w.height, m.y, m.height);
     if (area > largest_area) {
       largest = i;
@@ -126,13 +145,19 @@ std::int32_t reference_pixel(double coordinate) {
   return static_cast<std::int32_t>(coordinate);  // drops the fraction towards zero
 }
 
-std::optional<std::size_t> reference_at(const std::vector<window::PhysicalMonitor>& monitors, Int x,
-                                        Int y) {
+std::optional<std::size_t> reference_at(const std::vector<Rect>& monitors, Int x, Int y) {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const auto& m = monitors[i].area;
-    if (x >= m.x && x < Int{m.x} + m.width && y >= m.y && y < Int{m.y} + m.height) return i;
+    const auto& m = monitors[i];
+    if (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) return i;
   }
   return std::nullopt;
+}
+
+// A physical value within the answer's 32-bit type.
+template <class T>
+T held(Int value) {
+  return static_cast<T>(
+      std::clamp<Int>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 bool is_u32(const json& value) {
@@ -232,7 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(value.has_value(), "an answer is JSON");
 
   auto& native = queries.windows[selected.value_or("main")];
-  if (command == "title") {
+  if (command == "scale_factor") {
+    check(*value == reference_scale(native.scale_factor), "a scale factor is answered held",
+          value->dump());
+  } else if (command == "title") {
     check(*value == native.title, "the label selects the window", args->dump());
   } else if (command.ends_with("_size")) {
     check(is_u32((*value)["width"]) && is_u32((*value)["height"]), "a size is unsigned 32-bit");
@@ -242,11 +270,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(is_i32((*value)["x"]) && is_i32((*value)["y"]), "a position is signed 32-bit");
   }
 
-  std::vector<window::PhysicalMonitor> monitors;
-  for (const auto& info : queries.monitor_list) monitors.push_back(window::to_physical(info));
+  std::vector<Rect> monitors;
+  for (const auto& info : queries.monitor_list) {
+    monitors.push_back(reference_physical(info.geometry, info.scale_factor));
+  }
   std::optional<std::size_t> expected;
   if (command == "current_monitor") {
-    expected = reference_current(monitors, support::to_physical(native.outer, native.scale_factor));
+    expected = reference_current(monitors, reference_physical(native.outer, native.scale_factor));
   } else if (command == "primary_monitor") {
     expected = reference_current(monitors, {0, 0, 1, 1});
   } else if (at_point) {
@@ -258,6 +288,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       orvel::fuzz::call_command(window_set, "available_monitors", json::object(), services, caller);
   const auto all = orvel::fuzz::json_of(std::get<ipc::JsonAnswer>(listed).text);
   check(all && all->is_array() && all->size() == monitors.size(), "every monitor is listed");
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Rect& m = monitors[i];
+    const json expected_shape = {
+        {"scaleFactor", reference_scale(queries.monitor_list[i].scale_factor)},
+        {"position", {{"x", held<std::int32_t>(m.x)}, {"y", held<std::int32_t>(m.y)}}},
+        {"size",
+         {{"width", held<std::uint32_t>(m.width)}, {"height", held<std::uint32_t>(m.height)}}}};
+    for (const auto& [key, part] : expected_shape.items()) {
+      check((*all)[i][key] == part, "a monitor is answered in its held scale", (*all)[i].dump());
+    }
+  }
   check(*value == (expected ? (*all)[*expected] : json(nullptr)),
         "the monitor is the reference's choice", command + " " + lines.back());
   return 0;

@@ -21,19 +21,41 @@ std::string_view trim_json_whitespace(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kJsonWhitespace) - first + 1);
 }
 
-// "JSON.parse('<text>')" with a backslash before every backslash and single quote, or nothing when
-// that argument would reach the limit.
+// The escape that keeps a character of the JSON text inside a single-quoted script string, or
+// nothing. Line feeds and carriage returns occur in JSON text only as white space between tokens,
+// and would end the string: as "\n" and "\r" the string holds them again for JSON.parse. U+2028
+// and U+2029 may stand in a script string as they are.
+std::string_view escape_of(char c) {
+  switch (c) {
+    case '\\':
+      return "\\\\";
+    case '\'':
+      return "\\'";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    default:
+      return {};
+  }
+}
+
+// "JSON.parse('<text>')", the string holding exactly the text, or nothing when that argument would
+// reach the limit.
 std::optional<std::string> parse_call(std::string_view text) {
   const auto escapes = static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return c == '\\' || c == '\''; }));
+      std::count_if(text.begin(), text.end(), [](char c) { return !escape_of(c).empty(); }));
   const std::size_t length = kParseOpen.size() + text.size() + escapes + kParseClose.size();
   if (length >= kJsonParseArgumentLimit) return std::nullopt;
   std::string argument;
   argument.reserve(length);
   argument += kParseOpen;
   for (const char c : text) {
-    if (c == '\\' || c == '\'') argument += '\\';
-    argument += c;
+    if (const std::string_view escape = escape_of(c); !escape.empty()) {
+      argument += escape;
+    } else {
+      argument += c;
+    }
   }
   argument += kParseClose;
   return argument;

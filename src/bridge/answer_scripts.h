@@ -19,10 +19,11 @@ inline constexpr std::size_t kJsonParseArgumentLimit = 1073741822;
 
 // The JSON callback form: the callback script that runs `callback` with the JSON value `json_text`
 // (white space around it dropped). An object or array longer than 10,240 bytes goes in as
-// "JSON.parse('<text>')", with a backslash before every backslash and single quote; every other
-// value goes in as a literal of the same value (as it stands but for "__proto__" member names,
-// support/script_json). Fails, with the JSON reader's fault, when the text is not exactly one JSON
-// value.
+// "JSON.parse('<text>')", the single-quoted string holding exactly the text: a backslash before
+// every backslash and single quote, and "\n" and "\r" for the line feeds and carriage returns of
+// white space between tokens, which would end the string; every other value goes in as a literal
+// of the same value (as it stands but for "__proto__" member names, support/script_json). Fails,
+// with the JSON reader's fault, when the text is not exactly one JSON value.
 using JsonCallbackScript = std::variant<std::string, support::JsonError>;
 [[nodiscard]] JsonCallbackScript json_callback_script(std::uint32_t callback,
                                                       std::string_view json_text);

@@ -7,8 +7,9 @@
 namespace orvel::support {
 namespace {
 
+// Exact: |value * scale| is at most 2^41, well within a double's 53 bits of whole numbers.
 std::int64_t scaled(int value, double scale) {
-  return std::llround(static_cast<double>(value) * scale);
+  return std::llround(static_cast<double>(value) * held_scale_factor(scale));
 }
 
 template <class T>
@@ -19,16 +20,23 @@ T clamped(std::int64_t value) {
 
 }  // namespace
 
+double held_scale_factor(double scale) {
+  if (std::isnan(scale)) return 1;
+  return std::clamp(scale, kMinScaleFactor, kMaxScaleFactor);
+}
+
 PhysicalRect to_physical(const LogicalRect& rect, double scale) {
   return {scaled(rect.x, scale), scaled(rect.y, scale), scaled(rect.width, scale),
           scaled(rect.height, scale)};
 }
 
 PixelPoint to_physical(const LogicalPoint& point, double scale) {
-  return {PixelUnit::physical, point.x * scale, point.y * scale};
+  const double held = held_scale_factor(scale);
+  return {PixelUnit::physical, point.x * held, point.y * held};
 }
 
-LogicalPoint to_logical(const PixelPoint& point, double scale) {
+LogicalPoint to_logical(const PixelPoint& point, double given_scale) {
+  const double scale = held_scale_factor(given_scale);
   const auto physical = [&](double value) {
     return point.unit == PixelUnit::logical ? std::round(value * scale) : value;
   };

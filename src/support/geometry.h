@@ -37,8 +37,10 @@ struct PhysicalPosition {
   friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
 };
 
-// An area in physical pixels, wide enough that scaling and comparing areas never overflow; it
-// takes the page's 32-bit shapes only when answered (`size_of`, `position_of`).
+// An area in physical pixels; it takes the page's 32-bit shapes only when answered (`size_of`,
+// `position_of`). One made by `to_physical` has every member within ±2^41 (a 32-bit logical value
+// times a held scale factor): comparing areas adds and subtracts a few members, which stays far
+// within 64 bits, and multiplies two, which the comparisons do in 128 bits.
 struct PhysicalRect {
   std::int64_t x = 0;
   std::int64_t y = 0;
@@ -55,6 +57,14 @@ struct PixelPoint {
   double y = 0;
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
+
+// Scale factors are held within [1/1024, 1024], and every conversion below scales by the held
+// factor: the toolkit reports whole factors from 1 up, and a factor outside (a huge or non-finite
+// one from a faulty source) is taken at the nearer bound, as a page's coordinates are held within
+// 32 bits. One that is not a number counts as 1.
+inline constexpr double kMinScaleFactor = 1.0 / 1024;
+inline constexpr double kMaxScaleFactor = 1024;
+[[nodiscard]] double held_scale_factor(double scale);
 
 // Each coordinate and length times `scale`, rounded to the nearest pixel.
 [[nodiscard]] PhysicalRect to_physical(const LogicalRect& rect, double scale);

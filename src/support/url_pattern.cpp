@@ -66,10 +66,14 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
   if (!parts) return std::move(parts).error();
   Component component;
   component.regexp_source = generate_regular_expression(parts.value(), options);
+  const auto refused = [&] {
+    return make_error("invalid regular expression " + component.regexp_source);
+  };
+  if (!regexp_within_limits(component.regexp_source)) return refused();
   try {
     component.regexp = std::regex(component.regexp_source, kRegexFlags);
   } catch (const std::regex_error&) {
-    return make_error("invalid regular expression " + component.regexp_source);
+    return refused();
   }
   return component;
 }

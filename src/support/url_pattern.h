@@ -33,7 +33,9 @@ enum class UrlComponent { protocol, username, password, hostname, port, pathname
 // Departures from the standard, none of which concern plain patterns: group names are ASCII
 // identifiers; a port pattern's fixed text must be all digits; custom "(regexp)" groups are
 // ECMAScript as std::regex reads it, without the "v" flag's set operations and without
-// back-references.
+// back-references, and their counts ("{n}", "{n,}", "{n,m}") may add at most 1,000 atoms to the
+// component's expression (the copies a count makes, counts inside counts multiplied): a larger
+// count, whatever its number of digits, is refused like an expression that does not compile.
 class UrlPattern {
  public:
   // Fails when the text does not parse, lacks a protocol, or a component does not compile; the

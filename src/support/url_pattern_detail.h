@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -84,6 +85,16 @@ struct Component {
 
   [[nodiscard]] bool matches(std::string_view input) const;
 };
+
+// What counts may add to an expression: every "{n}", "{n,}" and "{n,m}" copies the atom before it
+// (n, n + 1 and m times), and the copies, counts inside counts multiplied, may hold this many atoms
+// more than the expression as written.
+inline constexpr std::uint64_t kMaxAddedAtoms = 1000;
+
+// Whether std::regex may be handed `regexp_source`: it holds no back-reference (the polynomial
+// matcher refuses them) and its counts add at most kMaxAddedAtoms atoms, so no digit run reaches
+// a number beyond what the library reads safely. Also false for some texts std::regex refuses.
+[[nodiscard]] bool regexp_within_limits(std::string_view regexp_source);
 
 [[nodiscard]] Result<Component> compile_component(std::string_view input,
                                                   const EncodingCallback& encode,

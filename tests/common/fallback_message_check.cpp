@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/script_string.h"
+
 #include "bridge/answer_scripts.h"
 #include "bridge/fallback_message.h"
 #include "support/panic.h"
@@ -42,12 +44,55 @@ json written(const FallbackMessage& message) {
               {"__WEVRA_INVOKE_KEY__", message.invoke_key}};
 }
 
+constexpr std::string_view kCallbackOpen = "window.__WEVRA_INTERNALS__.runCallback(0, ";
+constexpr std::string_view kParseOpen = "JSON.parse(";
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\n\r";
+  const auto first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+// The whole script: the callback runs with JSON.parse of a string that holds exactly the JSON
+// text, or with a literal that is the text itself wherever no member name can be "__proto__" (a
+// name spelt with \u escapes could be; the value of that form is judged by running it, in
+// tests/unit/bridge/script_values_test.cpp).
+void check_script(std::string_view json_text, std::string_view script) {
+  require(script.starts_with(kCallbackOpen) && script.ends_with(")"),
+          "a callback script of another form");
+  const std::string_view argument =
+      script.substr(kCallbackOpen.size(), script.size() - kCallbackOpen.size() - 1);
+  const std::string_view text = trimmed(json_text);
+  if (argument.starts_with(kParseOpen)) {
+    const auto string = tests::read_script_string(argument, kParseOpen.size());
+    require(string.has_value(), "a JSON.parse argument that is not a script string");
+    require(argument.substr(string->end) == ")", "text after the JSON.parse argument");
+    require(string->text == text, "a JSON.parse string that is not the JSON text");
+    return;
+  }
+  if (text.find("__proto__") == std::string_view::npos &&
+      text.find("\\u") == std::string_view::npos) {
+    require(argument == text, "a literal that is not the JSON text");
+  }
+}
+
 void check_callback_form(std::string_view json_text) {
   const auto script = json_callback_script(0, json_text);
   if (const auto* fault = std::get_if<support::JsonError>(&script))
     return check_position(json_text, *fault);
-  require(std::get<std::string>(script).starts_with("window.__WEVRA_INTERNALS__.runCallback(0, "),
-          "a callback script of another form");
+  check_script(json_text, std::get<std::string>(script));
+  // The same text, white space around it kept, inside an array too long to go in as a literal.
+  const std::string large =
+      "[" + std::string(kJsonParseThreshold, ' ') + std::string(json_text) + "]";
+  const auto large_script = json_callback_script(0, large);
+  if (const auto* fault = std::get_if<support::JsonError>(&large_script)) {
+    // The array is one level of nesting more.
+    require(fault->description == "recursion limit exceeded",
+            "a JSON value that fails in an array");
+    return;
+  }
+  check_script(large, std::get<std::string>(large_script));
 }
 
 }  // namespace

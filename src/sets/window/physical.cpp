@@ -6,6 +6,7 @@
 namespace orvel::sets::window {
 namespace {
 
+// The sums below take members of areas made by support::to_physical, which stay within ±2^41.
 std::int64_t overlap(std::int64_t a, std::int64_t a_length, std::int64_t b, std::int64_t b_length) {
   return std::max<std::int64_t>(0, std::min(a + a_length, b + b_length) - std::max(a, b));
 }
@@ -39,7 +40,8 @@ std::int64_t gap(std::int64_t a, std::int64_t a_length, std::int64_t b, std::int
 
 PhysicalMonitor to_physical(const platform::MonitorInfo& monitor) {
   return {monitor.name, support::to_physical(monitor.geometry, monitor.scale_factor),
-          support::to_physical(monitor.workarea, monitor.scale_factor), monitor.scale_factor};
+          support::to_physical(monitor.workarea, monitor.scale_factor),
+          support::held_scale_factor(monitor.scale_factor)};
 }
 
 std::optional<std::size_t> current_monitor(std::span<const PhysicalMonitor> monitors,

@@ -22,9 +22,11 @@ struct PhysicalMonitor {
   double scale_factor = 1;
 };
 
-// A monitor in its own scale factor.
+// A monitor in its own scale factor, held as support::held_scale_factor holds it (and answered
+// so).
 [[nodiscard]] PhysicalMonitor to_physical(const platform::MonitorInfo& monitor);
 
+// The choices take areas made by support::to_physical (members within ±2^41).
 // The monitor that shares the largest area with `window`, or, when it shares none with any, the
 // nearest one; the first listed wins a tie. None only without monitors.
 [[nodiscard]] std::optional<std::size_t> current_monitor(std::span<const PhysicalMonitor> monitors,

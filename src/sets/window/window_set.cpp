@@ -108,8 +108,9 @@ ipc::ServiceSet window_set() {
   c["theme"] = reading([](NativeWindow& w, WindowQueries& q) {
     return nlohmann::json(q.theme(w) == platform::Theme::dark ? "dark" : "light");
   });
-  c["scale_factor"] =
-      reading([](NativeWindow& w, WindowQueries& q) { return nlohmann::json(q.scale_factor(w)); });
+  c["scale_factor"] = reading([](NativeWindow& w, WindowQueries& q) {
+    return nlohmann::json(support::held_scale_factor(q.scale_factor(w)));
+  });
   c["inner_size"] = reading([](NativeWindow& w, WindowQueries& q) {
     return support::size_json(support::size_of(physical_inner(w, q)));
   });

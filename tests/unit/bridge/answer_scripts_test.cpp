@@ -42,12 +42,21 @@ TEST(JsonCallbackForm, LargeObjectsAndArraysGoToTheJsonParserOthersAsTheyStand) 
     EXPECT_EQ(script_of(3, scalar), run("3", scalar));
 }
 
-TEST(JsonCallbackForm, EscapesOnlyBackslashesAndSingleQuotesInsideTheParsedString) {
+TEST(JsonCallbackForm, EscapesWhatWouldEndTheParsedString) {
   // A single quote gets a backslash; the JSON escape \" gets a second backslash before its own.
   const std::string text = R"({"q":"it's \"so\"","p":")" + std::string(10240, 'z') + "\"}";
   const std::string expected =
       R"(JSON.parse('{"q":"it\'s \\"so\\"","p":")" + std::string(10240, 'z') + "\"}')";
   EXPECT_EQ(script_of(9, text), run("9", expected));
+
+  // Line breaks between tokens would end the string: they go in as escapes, which the string
+  // turns back into the same white space. U+2028 and U+2029 may stand in a string as they are.
+  const std::string broken =
+      "{\"a\":\n[1,\r\n2],\r\"p\":\"\u2028\u2029" + std::string(10240, 'z') + "\"\n}";
+  const std::string escaped = R"(JSON.parse('{"a":\n[1,\r\n2],\r"p":")"
+                              "\u2028\u2029" +
+                              std::string(10240, 'z') + R"("\n}'))";
+  EXPECT_EQ(script_of(9, broken), run("9", escaped));
 }
 
 TEST(JsonCallbackForm, DropsWhiteSpaceAroundTheValueAndWritesIdentifiersInDecimal) {

@@ -113,5 +113,41 @@ TEST(ScriptValues, EveryRoadDeliversTheValueJsonParseGives) {
   EXPECT_EQ(node_js::run(kHarness, cases), "OK\n");
 }
 
+// Answers with every kind of white space between their tokens, as literals and as JSON.parse
+// strings (in an array over the size that takes that form): a line break there once ended the
+// string, and the call never settled.
+TEST(ScriptValues, AnswersKeepTheirValueWhateverTheWhiteSpace) {
+  if (!node_js::available()) ORVEL_MISSING_TOOL("node");
+  const nlohmann::json value =
+      nlohmann::json::parse(R"({"a":[1,-2.5e3,true,null,{}],"it's":{"q":"'\"\\\n)"
+                            "\u2028\u2029"
+                            R"("},"e":[]})");
+  const std::string pad(kJsonParseThreshold, 'x');
+  nlohmann::json cases = nlohmann::json::array();
+  for (const std::string_view white : {" ", "\t", "\n", "\r", "\r\n", "\n\r \t"}) {
+    // An indented dump breaks lines only between tokens.
+    std::string spaced;
+    for (const char c : value.dump(1, '\t')) {
+      if (c == '\n') {
+        spaced += white;
+      } else {
+        spaced += c;
+      }
+    }
+    for (const std::string& json : {spaced, "[" + spaced + std::string(white) + ",\"" + pad + "\"" +
+                                                std::string(white) + "]"}) {
+      const auto script = json_callback_script(7, json);
+      ASSERT_TRUE(std::holds_alternative<std::string>(script)) << json;
+      cases.push_back({{"road", "answer"},
+                       {"name", nlohmann::json(std::string(white)).dump() + " " +
+                                    std::to_string(json.size()) + " bytes"},
+                       {"json", json},
+                       {"script", std::get<std::string>(script)},
+                       {"indexed", false}});
+    }
+  }
+  EXPECT_EQ(node_js::run(kHarness, cases), "OK\n");
+}
+
 }  // namespace
 }  // namespace orvel::bridge

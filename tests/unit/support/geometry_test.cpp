@@ -19,6 +19,39 @@ TEST(Geometry, LogicalPixelsTimesTheScaleFactorRounded) {
   }
 }
 
+// A factor from a faulty source is held within [1/1024, 1024], so that 32-bit logical extremes
+// stay within ±2^41 physical pixels and sums of a few of them cannot overflow.
+TEST(Geometry, ScaleFactorsAreHeldWithinTheirRange) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr std::int64_t low = std::numeric_limits<int>::min();
+  constexpr std::int64_t high = std::numeric_limits<int>::max();
+  const LogicalRect extremes{std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                             std::numeric_limits<int>::max(), 1};
+  struct Case {
+    double scale;
+    double held;
+    PhysicalRect expected;
+  };
+  for (const Case& c : {
+           Case{1e300, 1024, {low * 1024, low * 1024, high * 1024, 1024}},
+           Case{inf, 1024, {low * 1024, low * 1024, high * 1024, 1024}},
+           Case{nan, 1, {low, low, high, 1}},
+           Case{0, 1.0 / 1024, {low / 1024, low / 1024, (high + 1) / 1024, 0}},
+           Case{-inf, 1.0 / 1024, {low / 1024, low / 1024, (high + 1) / 1024, 0}},
+           Case{1e-300, 1.0 / 1024, {low / 1024, low / 1024, (high + 1) / 1024, 0}},
+           Case{3, 3, {low * 3, low * 3, high * 3, 3}},
+       }) {
+    EXPECT_EQ(held_scale_factor(c.scale), c.held) << c.scale;
+    EXPECT_EQ(to_physical(extremes, c.scale), c.expected) << c.scale;
+  }
+  EXPECT_EQ(to_physical(LogicalPoint{-2.5, 1e9}, inf),
+            (PixelPoint{PixelUnit::physical, -2560, 1024e9}));
+  const LogicalPoint back = to_logical({PixelUnit::logical, 3, -1}, nan);
+  EXPECT_EQ(back, (LogicalPoint{3, -1}));
+  EXPECT_EQ(to_logical({PixelUnit::physical, 2048, 1}, 0), (LogicalPoint{2097152, 1024}));
+}
+
 TEST(Geometry, AnswerShapesStayWithinTheirTypes) {
   const PhysicalRect huge{-5'000'000'000, 5'000'000'000, -3, 5'000'000'000};
   EXPECT_EQ(position_json(position_of(huge)),

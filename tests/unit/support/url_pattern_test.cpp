@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvel::support {
 namespace {
@@ -333,6 +334,54 @@ TEST(UrlPattern, RefusesWhatDoesNotParseOrCompile) {
             "invalid URL pattern `https://example.com/:a/:a`: pathname: duplicate group name `a`");
   EXPECT_EQ(UrlPattern::compile("/dashboard").error().message,
             "invalid URL pattern `/dashboard`: no protocol, and there is no base URL");
+}
+
+// std::regex reads the digits of a back-reference or a count into a number that overflows from 19
+// digits on, and copies a counted atom once per count: such groups are refused before it sees them,
+// with the usual error, whatever the number of digits.
+TEST(UrlPattern, RefusesBackReferencesAndCountsThatWouldBlowUp) {
+  for (const std::string& text : std::vector<std::string>{
+           R"(a:(\9999999999999999999))",
+           R"(a:(a{9999999999999999999}))",
+           R"(a:(a{1,99999999999999999999999}))",
+           R"(a:(a{99999999999999999999,}))",
+           R"(https://h/([\9999999999999999999]))",
+           R"(https://h/(\1))",
+           R"(https://h/(a{1002}))",
+           R"(https://h/((?:a{40}){30}))",
+           R"(https://h/:x(a{2}{2}{2}{2}{2}{2}{2}{2}{2}{2}))",
+           R"(https://h/((?:a|b|c|d){400}))",
+           "https://h/(a{" + std::string(5000, '9') + "})",
+       }) {
+    const auto pattern = UrlPattern::compile(text);
+    ASSERT_FALSE(pattern.ok()) << text;
+    EXPECT_TRUE(pattern.error().message.starts_with("invalid URL pattern `" + text + "`: "))
+        << pattern.error().message;
+    EXPECT_NE(pattern.error().message.find(": invalid regular expression ^"), std::string::npos)
+        << pattern.error().message;
+  }
+  EXPECT_EQ(UrlPattern::compile(R"(a:(\9999999999999999999))").error().message,
+            R"(invalid URL pattern `a:(\9999999999999999999)`: pathname: invalid regular )"
+            R"(expression ^(\9999999999999999999)$)");
+
+  // Counts within the limit, and digit runs that are no count or back-reference.
+  expect_cases(R"(https://h/:y(\d{4})/:n(\d{1,900}))",
+               {{"https://h/2024/7", true}, {"https://h/202/7", false}});
+  std::string ab;
+  for (int i = 0; i < 300; ++i) ab += "ab";
+  expect_cases(R"(https://h/((?:ab){300}))",
+               {{"https://h/" + ab, true}, {"https://h/" + ab.substr(2), false}});
+  for (const std::string_view text : {
+           R"(https://h/(a{1001}))",
+           R"(https://h/((?:a{30}){30}))",
+           R"(https://h/([{9999999999999999999}]))",
+           R"(https://h/(\{9999999999999999999}))",
+           R"(https://h/(\\9999999999999999999))",
+           R"(https://h/(\09999999999999999999))",
+           R"(https://h/(\x41{3}[[:digit:]]{2}))",
+       }) {
+    EXPECT_TRUE(UrlPattern::compile(text).ok()) << text;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,35 @@ TEST(Physical, MonitorRecordInTheMonitorsOwnScale) {
   EXPECT_EQ(monitor_json(monitor(0, 0, 10, 10))["name"], nullptr);
 }
 
+// A huge or non-finite factor once made areas near ±2^63, whose sums overflowed: the factor is held
+// (support/geometry), and the choices answer as for any other factor.
+TEST(Physical, MonitorsOfAnyScaleFactor) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int high = std::numeric_limits<int>::max();
+  const auto at_scale = [](double scale, support::LogicalRect geometry) {
+    return to_physical(
+        platform::MonitorInfo{.geometry = geometry, .workarea = geometry, .scale_factor = scale});
+  };
+  struct Case {
+    double scale;
+    double answered;
+    std::int32_t x, y;  // a pixel of the monitor, near its far corner
+  };
+  for (const Case& c : {Case{nan, 1, 1919, 1079}, Case{inf, 1024, 1966079, 1105919},
+                        Case{1e300, 1024, 1966079, 1105919}, Case{-inf, 1.0 / 1024, 1, 0}}) {
+    const std::vector<PhysicalMonitor> monitors{at_scale(c.scale, {0, 0, 1920, 1080}),
+                                                at_scale(c.scale, {high, high, high, high})};
+    EXPECT_EQ(monitor_json(monitors[0])["scaleFactor"], c.answered) << c.scale;
+    EXPECT_EQ(monitor_at(monitors, c.x, c.y), 0u) << c.scale;
+    EXPECT_EQ(monitor_at(monitors, c.x + 1, c.y + 1), std::nullopt) << c.scale;
+    const support::PhysicalRect window =
+        support::to_physical(support::LogicalRect{high, high, high, high}, c.scale);
+    EXPECT_EQ(current_monitor(monitors, window), 1u) << c.scale;
+    EXPECT_EQ(primary_monitor(monitors), 0u) << c.scale;
+  }
+}
+
 TEST(Physical, CurrentMonitorByLargestOverlapElseNearest) {
   const std::vector<PhysicalMonitor> side_by_side{monitor(0, 0, 1920, 1080),
                                                   monitor(1920, 0, 1920, 1080)};
