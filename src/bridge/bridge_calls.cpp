@@ -51,11 +51,6 @@ void BridgeCalls::answered(const CallKey& key, Clock::time_point now) {
   forget_old(now);
 }
 
-std::size_t BridgeCalls::size() const {
-  const support::MutexLock lock(mutex_);
-  return calls_.size();
-}
-
 void BridgeCalls::forget_old(Clock::time_point now) {
   while (!answered_.empty() &&
          (now - answered_.front().first > kKeptAfterAnswer || answered_.size() > kAnsweredKept)) {

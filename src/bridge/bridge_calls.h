@@ -48,9 +48,6 @@ class BridgeCalls {
   // A call that `track` gave a responder for has answered, or its responder was dropped.
   void answered(const CallKey& key, Clock::time_point now = Clock::now());
 
-  // The calls remembered, running or answered.
-  [[nodiscard]] std::size_t size() const;
-
  private:
   struct Entry {
     int running = 0;               // requests of this key still under way

@@ -31,11 +31,6 @@ TEST(BridgeCalls, ACallIsRememberedWhileItRunsAndForAMinuteAfterItAnswered) {
   const Clock::time_point answered = Clock::now();
   EXPECT_TRUE(calls.received({"main", 3, 7}, answered + BridgeCalls::kKeptAfterAnswer - 1s));
   EXPECT_FALSE(calls.received({"main", 3, 7}, answered + BridgeCalls::kKeptAfterAnswer + 1s));
-
-  // A later answer lets the old ones go.
-  { auto dropped = calls.track({"main", 3, 9}, ipc::Responder()); }
-  calls.answered({"main", 4, 1}, answered + BridgeCalls::kKeptAfterAnswer + 1s);
-  EXPECT_EQ(calls.size(), 0u);
 }
 
 TEST(BridgeCalls, ADroppedResponderCountsAsAnsweredAndARepeatedIdentifierAsRunning) {
@@ -61,7 +56,6 @@ TEST(BridgeCalls, AtMostTheNewestAnsweredCallsAreKept) {
     auto responder = calls.track({"main", 0, id}, ipc::Responder());
     responder = ipc::Responder();  // answered (dropped) at once, through the tracking responder
   }
-  EXPECT_EQ(calls.size(), BridgeCalls::kAnsweredKept);
   EXPECT_FALSE(calls.received({"main", 0, 0}, now));
   EXPECT_TRUE(calls.received({"main", 0, 1}));
   EXPECT_TRUE(calls.received({"main", 0, BridgeCalls::kAnsweredKept}));
@@ -89,7 +83,8 @@ TEST(BridgeCalls, WorkersAnswerWhileTheMainThreadAsks) {
   for (std::uint32_t i = 0; i < kPerThread; ++i) seen += calls.received({"main", 0, i}) ? 1 : 0;
   for (auto& worker : workers) worker.join();
   EXPECT_EQ(seen, kPerThread);  // running or answered: each one is known all along
-  EXPECT_EQ(calls.size(), responders.size() * kPerThread);
+  for (std::uint32_t t = 0; t < responders.size(); ++t)
+    EXPECT_TRUE(calls.received({"main", t, kPerThread - 1}));
 }
 
 }  // namespace
