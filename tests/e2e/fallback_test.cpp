@@ -65,8 +65,9 @@ TEST(Fallback, ABlockedBridgeFallsBackToMessagesAnsweredByScripts) {
   // Written by hand: a wrong key gets no answer, only the shell's line; an unreadable text gets a
   // console error and nothing else; a text that is not a string nothing at all.
   EXPECT_EQ(r["wrongKey"], json({{"nothing", true}}));
-  EXPECT_NE(run.stderr_text.find("__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong-key\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.stderr_text.find("__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong-key for "),
+      std::string::npos)
       << run.stderr_text;
   EXPECT_EQ(r["unreadable"],
             json({{"errors", {"JSON error: EOF while parsing an object at line 1 column 1"}},

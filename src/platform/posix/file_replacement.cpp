@@ -3,8 +3,12 @@
 // simpler.
 #ifndef _WIN32
 
+#include "platform/posix/file_replacement.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/os_file.h"
 #include "platform/posix/file_descriptor.h"
@@ -37,26 +42,84 @@ constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// ".<target>.orvel-write-<6 letters>": hidden, and telling a user whose file it was and what made
-// it. A target name too long for that keeps its start, cut between two characters.
-std::string temporary_name(std::string_view target) {
+// ".<target>.orvel-write-": the start of the names of the new files of `target`, telling a user
+// whose file it was and what made it. A target name too long for that and the random letters keeps
+// its start, cut between two characters.
+std::string temporary_prefix(std::string_view target) {
   constexpr std::size_t kRoom = kNameMax - 1 - kMarker.size() - kRandomLetters;
   if (target.size() > kRoom) {
     std::size_t cut = kRoom;
     while (cut > 0 && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80) --cut;
     target = target.substr(0, cut);
   }
+  return "." + std::string(target) + std::string(kMarker);
+}
+
+// The prefix and six random letters: hidden, and never the name of another write's new file.
+std::string temporary_name(std::string_view target) {
   std::array<std::uint8_t, kRandomLetters> random{};
   (void)fill_random(random);
   // Distinct within the process even if the system's generator failed; O_EXCL does the rest.
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t mixed = counter.fetch_add(1, std::memory_order_relaxed);
-  std::string name = "." + std::string(target) + std::string(kMarker);
+  std::string name = temporary_prefix(target);
   for (const std::uint8_t byte : random) {
     name += kLetters[(byte + mixed) % kLetters.size()];
     mixed /= kLetters.size();
   }
   return name;
+}
+
+bool is_temporary_name(std::string_view name, std::string_view prefix) {
+  return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
+         name.substr(prefix.size()).find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+// Every write holds an exclusive lock on its new file for as long as the file has its name, so
+// that a lock taken without waiting tells a file whose process was killed from one still being
+// written. True once `file` is locked, or where the file system has no locks (its new files are
+// then never taken for leftovers); false when a cleaner took the file first and removes it.
+bool lock_as_written(int file) {
+  if (::flock(file, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK && errno != EINTR;
+  // A cleaner may have locked and removed the name between its making and the lock.
+  struct stat status {};
+  return ::fstat(file, &status) == 0 && status.st_nlink > 0;
+}
+
+// Removes `name` in `folder` when it is a regular file whose lock nobody holds: its write's
+// process was killed. Opened for writing where it can be, since some network file systems lock
+// only files open for writing.
+void remove_if_abandoned(int folder, const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | kFlags));
+  if (!file && errno == EACCES) file = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | kFlags));
+  struct stat opened {};
+  if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // still being written, or no locks
+  // The name still leads to the file that was locked.
+  struct stat named {};
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+    return;
+  }
+  (void)::unlinkat(folder, name.c_str(), 0);
+}
+
+// The new files of earlier writes of `target` in `folder` whose process was killed. A folder that
+// cannot be listed keeps them.
+void remove_leftovers(int folder, std::string_view target) {
+  FileDescriptor listing_descriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing_descriptor) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listing_descriptor.get()),
+                                                    &::closedir);
+  if (!listing) return;
+  (void)listing_descriptor.release();  // the listing owns it now
+  const std::string prefix = temporary_prefix(target);
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (is_temporary_name(entry->d_name, prefix)) found.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : found) remove_if_abandoned(folder, name);
 }
 
 int open_retrying(const char* path, int flags, mode_t permissions = 0) {
@@ -89,8 +152,8 @@ int rename_keeping_existing(int folder, const char* from, const char* to) {
 
 // The new files of the whole-file writes in progress, for the exit path. Making, renaming and
 // removing one happen under the lock, so that the exit path finds each either listed or not yet
-// made, and once it has closed the list no new file is made and none takes a target's name.
-// Writing and flushing happen outside it.
+// made, and once it has closed the list no new file is made, none takes a target's name and no
+// target starts to be written in place. Writing and flushing happen outside it.
 class LiveFiles {
  public:
   struct Made {
@@ -111,6 +174,10 @@ class LiveFiles {
         if (errno == EEXIST || errno == EINTR) continue;
         return errno;
       }
+      if (!lock_as_written(file.get())) {
+        (void)::unlinkat(folder, name.c_str(), 0);  // if the cleaner has not yet
+        continue;
+      }
       out = {.id = ++next_id_, .file = std::move(file)};
       entries_.emplace(out.id, Entry{folder, std::move(name)});
       return 0;
@@ -120,7 +187,8 @@ class LiveFiles {
 
   // The listed file takes the name `target` in its folder. 0 or the error number; ECANCELED once
   // the exit path has removed it.
-  int rename(std::uint64_t id, const std::string& target, bool keep_existing) {
+  int rename(std::uint64_t id, const std::string& target, bool keep_existing,
+             const posix::RenameCall& call) {
     const support::MutexLock lock(mutex_);
     const auto found = entries_.find(id);
     if (closed_ || found == entries_.end()) return ECANCELED;
@@ -128,12 +196,27 @@ class LiveFiles {
     int error = 0;
     if (keep_existing) {
       error = rename_keeping_existing(entry.folder, entry.name.c_str(), target.c_str());
+    } else if (call) {
+      error = call(entry.folder, entry.name.c_str(), target.c_str());
     } else if (::renameat(entry.folder, entry.name.c_str(), entry.folder, target.c_str()) != 0) {
       error = errno;
     }
     if (error == 0) entries_.erase(found);
     return error;
   }
+
+  // For a write that goes in place instead: removes its new file and counts the write as running
+  // until end_in_place. 0, or ECANCELED once the exit path has run.
+  int start_in_place(std::uint64_t id) {
+    const support::MutexLock lock(mutex_);
+    const auto found = entries_.find(id);
+    if (closed_ || found == entries_.end()) return ECANCELED;
+    (void)::unlinkat(found->second.folder, found->second.name.c_str(), 0);
+    entries_.erase(found);
+    in_place_.fetch_add(1);
+    return 0;
+  }
+  void end_in_place() noexcept { in_place_.fetch_sub(1); }
 
   // Removes the file unless it was renamed or the exit path removed it already.
   void remove(std::uint64_t id) noexcept {
@@ -152,10 +235,19 @@ class LiveFiles {
       if (std::chrono::steady_clock::now() >= deadline) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const support::MutexLock lock(mutex_, std::adopt_lock);
-    closed_ = true;
-    for (const auto& [id, entry] : entries_) (void)::unlinkat(entry.folder, entry.name.c_str(), 0);
-    entries_.clear();
+    {
+      const support::MutexLock lock(mutex_, std::adopt_lock);
+      closed_ = true;
+      for (const auto& [id, entry] : entries_) {
+        (void)::unlinkat(entry.folder, entry.name.c_str(), 0);
+      }
+      entries_.clear();
+    }
+    // A target being written in place holds part of its new content until the write ends.
+    const auto written_by = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (in_place_.load() > 0 && std::chrono::steady_clock::now() < written_by) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
  private:
@@ -168,6 +260,7 @@ class LiveFiles {
   bool closed_ ORVEL_GUARDED_BY(mutex_) = false;
   std::uint64_t next_id_ ORVEL_GUARDED_BY(mutex_) = 0;
   std::map<std::uint64_t, Entry> entries_ ORVEL_GUARDED_BY(mutex_);
+  std::atomic<int> in_place_{0};  // writes in place that started before the list closed
 };
 
 LiveFiles& live_files() {
@@ -175,26 +268,44 @@ LiveFiles& live_files() {
   return files;
 }
 
+// A write in place after a refused rename, counted as running while it lives.
+class InPlaceRun {
+ public:
+  InPlaceRun() = default;
+  InPlaceRun(const InPlaceRun&) = delete;
+  InPlaceRun& operator=(const InPlaceRun&) = delete;
+  ~InPlaceRun() { live_files().end_in_place(); }
+};
+
 // The new file of a regular target, until it takes the target's name.
 class NewFileWrite final : public ReplacingWrite {
  public:
-  NewFileWrite(FileDescriptor folder, LiveFiles::Made made, std::string target, bool keep_existing)
+  NewFileWrite(FileDescriptor folder, LiveFiles::Made made, std::string target, bool keep_existing,
+               posix::RenameCall rename)
       : folder_(std::move(folder)),
         file_(std::move(made.file)),
         id_(made.id),
         target_(std::move(target)),
-        keep_existing_(keep_existing) {}
+        keep_existing_(keep_existing),
+        rename_(std::move(rename)) {}
   ~NewFileWrite() override {
     if (!committed_) live_files().remove(id_);
   }
 
-  // The replaced file's owner and group (where the process may set them), then its permission
-  // bits, which a change of owner may have cleared.
-  [[nodiscard]] support::Status keep_metadata_of(const struct stat& old) {
-    if (::fchown(file_.get(), old.st_uid, old.st_gid) != 0) {
-      (void)::fchown(file_.get(), static_cast<uid_t>(-1), old.st_gid);
-    }
-    if (::fchmod(file_.get(), old.st_mode & 07777) != 0) return os_error(errno);
+  // The file this write replaces (`old`, open for writing; `folder` is its folder's status): its
+  // owner and group go to the new file where the process may set them, then its permission bits,
+  // which a change of owner may have cleared. It is kept for a write in place.
+  [[nodiscard]] support::Status replace(FileDescriptor old, const struct stat& status,
+                                        const struct stat& folder) {
+    const bool owner_kept = ::fchown(file_.get(), status.st_uid, status.st_gid) == 0;
+    if (!owner_kept) (void)::fchown(file_.get(), static_cast<uid_t>(-1), status.st_gid);
+    if (::fchmod(file_.get(), status.st_mode & 07777) != 0) return os_error(errno);
+    // In a sticky folder only the owner of a file or of the folder may rename over the file, and a
+    // rename that works would still hand another user's file to this one: such a file is written
+    // in place, once the new content is complete.
+    in_place_planned_ =
+        !owner_kept && (folder.st_mode & S_ISVTX) != 0 && status.st_uid != ::geteuid();
+    old_ = std::move(old);
     return support::Unit{};
   }
 
@@ -202,16 +313,15 @@ class NewFileWrite final : public ReplacingWrite {
     return posix::write_some_to(file_.get(), bytes);
   }
 
-  support::Status flush() override {
-    while (::fsync(file_.get()) != 0) {
-      if (errno != EINTR) return os_error(errno);
-    }
-    return support::Unit{};
-  }
+  support::Status flush() override { return flush_file(file_.get()); }
 
-  support::Status commit() override {
-    if (committed_) return support::Unit{};
-    if (const int error = live_files().rename(id_, target_, keep_existing_); error != 0) {
+  support::Result<Commit> commit() override {
+    if (committed_) return Commit::done;
+    if (in_place_planned_) return Commit::write_in_place;
+    if (const int error = live_files().rename(id_, target_, keep_existing_, rename_); error != 0) {
+      if (old_ && !keep_existing_ && posix::refused_for_owner_or_mount(error)) {
+        return Commit::write_in_place;
+      }
       return os_error(error);
     }
     committed_ = true;
@@ -219,15 +329,43 @@ class NewFileWrite final : public ReplacingWrite {
     // without it) still holds the complete file under its name, so that is no failure.
     const FileDescriptor listing(::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing) (void)::fsync(listing.get());
-    return support::Unit{};
+    return Commit::done;
+  }
+
+  support::Status write_in_place(std::span<const std::uint8_t> bytes) override {
+    if (!old_ || committed_) return os_error(EINVAL);  // only after a refused commit
+    if (const int error = live_files().start_in_place(id_); error != 0) return os_error(error);
+    const InPlaceRun running;
+    committed_ = true;  // its new file is gone
+    // The new file's room comes back before the old file is emptied, so the room the complete new
+    // content took is there for it again.
+    file_.reset();
+    if (::ftruncate(old_.get(), 0) != 0) return os_error(errno);
+    const int target = old_.get();
+    if (auto written = write_every_byte(
+            [target](auto rest) { return posix::write_some_to(target, rest); }, bytes);
+        !written) {
+      return written;
+    }
+    return flush_file(target);
   }
 
  private:
+  static support::Status flush_file(int file) {
+    while (::fsync(file) != 0) {
+      if (errno != EINTR) return os_error(errno);
+    }
+    return support::Unit{};
+  }
+
   FileDescriptor folder_;
   FileDescriptor file_;
   std::uint64_t id_ = 0;
   std::string target_;
   bool keep_existing_ = false;
+  posix::RenameCall rename_;  // empty: the system's renameat
+  FileDescriptor old_;  // the replaced file, open for writing; none for a new one
+  bool in_place_planned_ = false;
   bool committed_ = false;
 };
 
@@ -240,7 +378,10 @@ class InPlaceWrite final : public ReplacingWrite {
     return posix::write_some_to(file_.get(), bytes);
   }
   support::Status flush() override { return support::Unit{}; }
-  support::Status commit() override { return support::Unit{}; }
+  support::Result<Commit> commit() override { return Commit::done; }
+  support::Status write_in_place(std::span<const std::uint8_t> /*bytes*/) override {
+    return os_error(EINVAL);  // it is written in place already
+  }
 
  private:
   FileDescriptor file_;
@@ -258,6 +399,8 @@ support::Result<std::unique_ptr<ReplacingWrite>> in_place(FileDescriptor file, b
 
 class SystemFileReplacer final : public FileReplacer {
  public:
+  explicit SystemFileReplacer(posix::RenameCall rename = {}) : rename_(std::move(rename)) {}
+
   support::Result<std::unique_ptr<ReplacingWrite>> begin(const std::filesystem::path& path,
                                                          const ReplaceMode& mode) override {
     // The target as it is now. An existing one is opened for writing, which checks that it may be
@@ -282,6 +425,9 @@ class SystemFileReplacer final : public FileReplacer {
     const std::filesystem::path folder_path = path.has_parent_path() ? path.parent_path() : ".";
     FileDescriptor folder(open_retrying(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return os_error(errno);
+    struct stat folder_status {};
+    if (existing && ::fstat(folder.get(), &folder_status) != 0) return os_error(errno);
+    remove_leftovers(folder.get(), target);
 
     // A replaced file's new content stays private until it has the old one's owner and bits; a new
     // file gets the permissions any new file gets.
@@ -294,13 +440,18 @@ class SystemFileReplacer final : public FileReplacer {
         return in_place(std::move(existing), true);
       return os_error(error);
     }
-    auto write =
-        std::make_unique<NewFileWrite>(std::move(folder), std::move(made), target, mode.create_new);
+    auto write = std::make_unique<NewFileWrite>(std::move(folder), std::move(made), target,
+                                                mode.create_new, rename_);
     if (existing) {
-      if (auto kept = write->keep_metadata_of(old); !kept) return std::move(kept).error();
+      if (auto kept = write->replace(std::move(existing), old, folder_status); !kept) {
+        return std::move(kept).error();
+      }
     }
     return std::unique_ptr<ReplacingWrite>(std::move(write));
   }
+
+ private:
+  posix::RenameCall rename_;  // empty: the system's renameat
 };
 
 }  // namespace
@@ -312,6 +463,10 @@ FileReplacer& system_file_replacer() {
 
 void abandon_file_replacements() noexcept {
   live_files().abandon();
+}
+
+std::unique_ptr<FileReplacer> posix::file_replacer_renaming_with(RenameCall rename) {
+  return std::make_unique<SystemFileReplacer>(std::move(rename));
 }
 
 }  // namespace orvel::platform

@@ -29,7 +29,8 @@ class MessageHandlerTest : public ::testing::Test {
                       callers_.push_back(caller->webview_label);
                       requests_.push_back(std::move(request));
                       responder.respond(next_answer_);
-                    }),
+                    },
+                    wrong_keys_),
         handler_(
             acceptance_,
             [this](std::string_view label, std::string_view origin) {
@@ -45,6 +46,10 @@ class MessageHandlerTest : public ::testing::Test {
   channels::ChannelDataQueue queue_{documents_, ids_};
   fakes::FakeWebviewScripts scripts_;
   ipc::CommandAnswer next_answer_ = ipc::JsonAnswer{"\"1.0.0\""};
+  std::string wrong_key_lines_;
+  WrongKeyReport wrong_keys_{[] { return WrongKeyReport::Clock::now(); },
+                             [this](std::string_view line) { wrong_key_lines_ += line; },
+                             [](WrongKeyReport::Clock::time_point) {}};
   AcceptancePath acceptance_;
   FallbackMessageHandler handler_;
   std::vector<std::string> callers_;
@@ -97,10 +102,10 @@ TEST_F(MessageHandlerTest, AnUnreadableMessageGetsOnlyAConsoleError) {
 }
 
 TEST_F(MessageHandlerTest, AWrongKeyAGoneWebviewOrAnUnreadableDocumentGetNothing) {
-  ::testing::internal::CaptureStderr();
   handler_("main", kDocument, kOrigin, message("wrong"));
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong\n");
+  EXPECT_EQ(wrong_key_lines_,
+            "__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong for plugin:app|version "
+            "from https://app.example\n");
 
   handler_("gone", kDocument, kOrigin, message());
   handler_("gone", kDocument, kOrigin, "not even JSON");
