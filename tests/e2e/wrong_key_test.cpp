@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -86,6 +87,8 @@ TEST(WrongKey, ABurstOfLongWrongKeysWritesAFewKibOfStandardError) {
   app.terminate();
   EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
   const std::string err = app.stderr_text();
+  std::cout << "standard error: " << err.size() << " bytes, " << seen.lines
+            << " lines of the report\n";
   EXPECT_LT(err.size(), 8u * 1024) << err;
   EXPECT_LT(seen.lines, 20u) << err;
   EXPECT_EQ(err.find(std::string(17, 'k')), std::string::npos) << "more of a key than its prefix";
