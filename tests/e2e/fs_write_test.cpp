@@ -186,10 +186,14 @@ enum class Moment {
 
 const char* moment_name(Moment moment) {
   switch (moment) {
-    case Moment::asked: return "as the write is asked";
-    case Moment::shows: return "as the write shows";
-    case Moment::half: return "at half the bytes";
-    case Moment::complete: return "with every byte written";
+    case Moment::asked:
+      return "as the write is asked";
+    case Moment::shows:
+      return "as the write shows";
+    case Moment::half:
+      return "at half the bytes";
+    case Moment::complete:
+      return "with every byte written";
   }
   return "?";
 }
@@ -393,11 +397,11 @@ TEST(FsWrite, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
   ASSERT_EQ(::chmod((home.path() / "runtime").c_str(), 0700), 0);
   const std::string id = std::to_string(kWriter);
 
-  WritingApp app(folder.path(), target, {{.path = target, .size = 8192, .fill = 2}},
-                 {.env = env,
-                  .program = "/usr/bin/setpriv",
-                  .arguments = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
-                                ORVEL_E2E_APP}});
+  WritingApp app(
+      folder.path(), target, {{.path = target, .size = 8192, .fill = 2}},
+      {.env = env,
+       .program = "/usr/bin/setpriv",
+       .arguments = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", ORVEL_E2E_APP}});
   ASSERT_TRUE(app.dropped) << app.app->stderr_text();
   EXPECT_EQ(app.next_outcome(), "ok") << app.app->stderr_text();
   app.app->terminate();

@@ -92,7 +92,8 @@ bool lock_as_written(int file) {
 void remove_if_abandoned(int folder, const std::string& name) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | kFlags));
-  if (!file && errno == EACCES) file = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | kFlags));
+  if (!file && errno == EACCES)
+    file = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | kFlags));
   struct stat opened {};
   if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // still being written, or no locks
@@ -364,7 +365,7 @@ class NewFileWrite final : public ReplacingWrite {
   std::string target_;
   bool keep_existing_ = false;
   posix::RenameCall rename_;  // empty: the system's renameat
-  FileDescriptor old_;  // the replaced file, open for writing; none for a new one
+  FileDescriptor old_;        // the replaced file, open for writing; none for a new one
   bool in_place_planned_ = false;
   bool committed_ = false;
 };

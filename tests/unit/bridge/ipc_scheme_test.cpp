@@ -49,13 +49,14 @@ class IpcSchemeTest : public ::testing::Test {
   };
 
   IpcSchemeTest()
-      : acceptance_(kKey,
-                    [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request,
-                           ipc::Responder responder) {
-                      accepted_.push_back(Accepted{std::move(request)});
-                      responder.respond(ipc::answer_json("1.0.0"));
-                    },
-                    wrong_keys_),
+      : acceptance_(
+            kKey,
+            [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request,
+                   ipc::Responder responder) {
+              accepted_.push_back(Accepted{std::move(request)});
+              responder.respond(ipc::answer_json("1.0.0"));
+            },
+            wrong_keys_),
         handler_(acceptance_, [](std::string_view label, std::string_view origin) {
           if (label != "main") return CallingWebview{};
           // The web view shows its seventh document, of the front end's origin.

@@ -23,14 +23,15 @@ std::string message(std::string_view key = kKey, std::string_view options = "nul
 class MessageHandlerTest : public ::testing::Test {
  protected:
   MessageHandlerTest()
-      : acceptance_(std::string(kKey),
-                    [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
-                           ipc::Responder responder) {
-                      callers_.push_back(caller->webview_label);
-                      requests_.push_back(std::move(request));
-                      responder.respond(next_answer_);
-                    },
-                    wrong_keys_),
+      : acceptance_(
+            std::string(kKey),
+            [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
+                   ipc::Responder responder) {
+              callers_.push_back(caller->webview_label);
+              requests_.push_back(std::move(request));
+              responder.respond(next_answer_);
+            },
+            wrong_keys_),
         handler_(
             acceptance_,
             [this](std::string_view label, std::string_view origin) {

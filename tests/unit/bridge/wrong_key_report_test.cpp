@@ -90,8 +90,8 @@ TEST_F(WrongKeyBursts, TheFirstHasItsLineAtOnceTheRestACountWhenTheWindowEnds) {
   const Clock::time_point start = now_;
   call();
   ASSERT_EQ(lines_.size(), 1u);
-  EXPECT_EQ(lines_[0], std::string(kStart) +
-                           "wrong for plugin:app|version from https://app.example/\n");
+  EXPECT_EQ(lines_[0],
+            std::string(kStart) + "wrong for plugin:app|version from https://app.example/\n");
   EXPECT_FALSE(asked_);  // nothing to count yet: no wake-up
 
   for (int i = 0; i < 1999; ++i) {
@@ -117,7 +117,8 @@ TEST_F(WrongKeyBursts, TheFirstHasItsLineAtOnceTheRestACountWhenTheWindowEnds) {
 // Two lines a window, windows twice as long while calls go on, at most a minute: ten minutes of a
 // call every 10 ms are a few dozen lines, and every call is in them.
 TEST_F(WrongKeyBursts, AFloodThatGoesOnGetsTwoLinesAMinuteAndLosesNoCall) {
-  const std::regex count_line(std::string(kStart) + R"((\d+) more wrong keys? within (\d+) s, .*\n)");
+  const std::regex count_line(std::string(kStart) +
+                              R"((\d+) more wrong keys? within (\d+) s, .*\n)");
   std::uint64_t calls = 0;
   const Clock::time_point end = now_ + 10min;
   while (now_ < end) {

@@ -77,9 +77,8 @@ class FailingFileReplacer final : public platform::FileReplacer {
     std::size_t written_ = 0;
   };
 
-  std::unique_ptr<platform::FileReplacer> system_ =
-      platform::posix::file_replacer_renaming_with([this](int folder, const char* from,
-                                                          const char* to) {
+  std::unique_ptr<platform::FileReplacer> system_ = platform::posix::file_replacer_renaming_with(
+      [this](int folder, const char* from, const char* to) {
         if (refuse_rename_with != 0) return refuse_rename_with;
         return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
       });

@@ -138,7 +138,7 @@ TEST_F(StartupDeathTest, ContextThreadHasItsEightMebibyteStack) {
 // std::terminate, SIGHUP, SIGQUIT. Each child begins a write, then meets its end in the loop.
 TEST_F(StartupDeathTest, EveryEndRemovesTheNewFilesOfWritesInProgress) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child writes in the folder the test reads
-  const struct rlimit no_core {};  // SIGQUIT's core is not wanted
+  const struct rlimit no_core {};            // SIGQUIT's core is not wanted
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
   std::string pattern = (std::filesystem::temp_directory_path() / "orvel-ends-XXXXXX").string();
   const std::filesystem::path folder = ::mkdtemp(pattern.data());
@@ -146,8 +146,8 @@ TEST_F(StartupDeathTest, EveryEndRemovesTheNewFilesOfWritesInProgress) {
   const auto ending = [&](std::function<void()> end) {
     const StartupDeps deps{.build_context = &good_context,
                            .make_windowing = marking_factory([end, folder](fakes::FakeWindowing&) {
-                             auto write = platform::system_file_replacer().begin(folder / "a.txt",
-                                                                                  {});
+                             auto write =
+                                 platform::system_file_replacer().begin(folder / "a.txt", {});
                              const std::vector<std::uint8_t> bytes(4096, 'n');
                              if (!write || !write.value()->write_all(bytes)) std::_Exit(3);
                              end();

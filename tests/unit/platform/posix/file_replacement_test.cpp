@@ -316,9 +316,9 @@ TEST_F(FileReplacement, AFileMountedOverTheTargetIsWrittenInPlace) {
   if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to mount a file)");
   put("source.txt", "old content");
   put("a.txt", "");
-  ASSERT_EQ(::mount((root_ / "source.txt").c_str(), (root_ / "a.txt").c_str(), nullptr, MS_BIND,
-                    nullptr),
-            0)
+  ASSERT_EQ(
+      ::mount((root_ / "source.txt").c_str(), (root_ / "a.txt").c_str(), nullptr, MS_BIND, nullptr),
+      0)
       << std::strerror(errno);
   auto begun = system_file_replacer().begin(root_ / "a.txt", {});
   ASSERT_TRUE(begun.ok()) << begun.error().message;
