@@ -22,8 +22,11 @@ std::string where(const WrongKeyRequest& request) {
 }
 
 // Calls `due` when a count is due: one thread, started by the first wake-up asked for, asleep
-// until the earliest time asked. Without a thread (it could not start) counts wait for the next
-// call or the way out.
+// until the time asked. Each time asked is a window's end, later than any asked before, and a
+// window only opens once the one before it has ended: so the latest time asked is the one to keep
+// (keeping the earliest would drop the next window's wake-up when it is asked before the earlier
+// one has fired). Without a thread (it could not start) counts wait for the next call or the way
+// out.
 class Waker {
  public:
   explicit Waker(std::function<void()> due) : due_(std::move(due)) {}
@@ -42,7 +45,7 @@ class Waker {
 
   void wake_at(Clock::time_point when) {
     const support::MutexLock lock(mutex_);
-    if (!when_ || when < *when_) when_ = when;
+    if (!when_ || when > *when_) when_ = when;
     if (!thread_ && !stopping_) {
       constexpr std::size_t kStack = 256 * 1024;
       if (auto started = platform::start_thread(kStack, [this] { run(); })) {

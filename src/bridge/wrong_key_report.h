@@ -50,7 +50,8 @@ class WrongKeyReport {
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
   using Write = std::function<void(std::string_view line)>;
-  // Asks for flush_due() at `when` or soon after.
+  // Asks for flush_due() at `when` or soon after: the end of the open window, asked once per
+  // window, each later than the one before.
   using Wake = std::function<void(Clock::time_point when)>;
 
   static constexpr std::chrono::seconds kFirstWindow{1};

@@ -77,11 +77,16 @@ class WrongKeyBursts : public ::testing::Test {
   Clock::time_point now_ = Clock::time_point{} + 1000h;
   std::vector<std::string> lines_;
   std::optional<Clock::time_point> asked_;
+  std::optional<Clock::time_point> last_asked_;
   std::size_t wakes_ = 0;
   WrongKeyReport report_{[this] { return now_; },
                          [this](std::string_view line) { lines_.emplace_back(line); },
                          [this](Clock::time_point when) {
+                           // Each wake-up is later than the one before: the process's waker
+                           // keeps only the latest.
+                           EXPECT_TRUE(!last_asked_ || when > *last_asked_);
                            asked_ = when;
+                           last_asked_ = when;
                            ++wakes_;
                          }};
 };
@@ -154,6 +159,24 @@ TEST_F(WrongKeyBursts, AFloodThatGoesOnGetsTwoLinesAMinuteAndLosesNoCall) {
   ASSERT_TRUE(asked_);
   EXPECT_EQ(*asked_, now_ + 1s);
   EXPECT_EQ(lines_.size(), 1u);
+}
+
+// A call after a window's end writes its count before the waker does, and opens the next window,
+// whose wake-up comes later than the one still pending.
+TEST_F(WrongKeyBursts, ACallAfterTheWindowWritesItsCountAndAsksForTheNextWindowsEnd) {
+  const Clock::time_point start = now_;
+  call();
+  call();
+  ASSERT_EQ(asked_, start + 1s);
+  now_ = start + 1500ms;  // the waker has not run yet
+  call();
+  call();
+  ASSERT_EQ(lines_.size(), 3u);
+  EXPECT_TRUE(lines_[1].find("1 more wrong key within 1 s") != std::string::npos) << lines_[1];
+  EXPECT_EQ(asked_, start + 1500ms + 2s);
+  wake_if_asked();
+  ASSERT_EQ(lines_.size(), 4u);
+  EXPECT_TRUE(lines_[3].find("1 more wrong key within 2 s") != std::string::npos) << lines_[3];
 }
 
 TEST_F(WrongKeyBursts, AQuietEndOfAWindowAndTheWayOut) {
