@@ -110,7 +110,7 @@ enum class Commit {
 };
 
 // One whole-file write in progress (FileReplacer::begin). The bytes of a regular file go to a new
-// file in the same folder, hidden and named after the target (".a.txt.orvel-write-k3Xq9Z"), which
+// file in the same folder, hidden and named after the target (".a.txt.orvel-write-0"), which
 // takes the target's name at commit: until then the target is untouched, afterwards it is the
 // complete new content. Dropped before its commit has succeeded, the write removes its new file,
 // whatever step it reached. A target that is not a regular file (a FIFO, a device), or one whose

@@ -118,9 +118,10 @@ std::set<std::string> names_besides(const fs::path& folder, const std::set<std::
   return others;
 }
 
-// The new file of a write in progress: hidden, named after its target.
+// The new file of a write in progress: hidden, named after its target, with a slot number or six
+// random letters.
 bool is_new_file_of(const std::string& name, const std::string& target) {
-  static const std::regex kMarker(R"(\.orvel-write-[A-Za-z0-9]{6})");
+  static const std::regex kMarker(R"(\.orvel-write-([0-3]|[A-Za-z0-9]{6}))");
   const std::string start = "." + target;
   return name.starts_with(start) && std::regex_match(name.substr(start.size()), kMarker);
 }
@@ -341,8 +342,8 @@ TEST(FsWrite, AHardKillLeavesAHiddenNewFileThatTheNextWriteOfTheFileRemoves) {
   EXPECT_TRUE(is_new_file_of(*left.begin(), "big.bin")) << *left.begin();
 
   // A live writer's new file (locked, as every write holds its own) and another file's leftover.
-  const std::string live = ".big.bin.orvel-write-Live00";
-  const std::string other = ".other.bin.orvel-write-Dead00";
+  const std::string live = ".big.bin.orvel-write-1";
+  const std::string other = ".other.bin.orvel-write-2";
   std::ofstream(folder.path() / other) << "x";
   const int live_file = ::open((folder.path() / live).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(live_file, 0);

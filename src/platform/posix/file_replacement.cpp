@@ -5,7 +5,6 @@
 
 #include "platform/posix/file_replacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -23,7 +22,6 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/os_file.h"
 #include "platform/posix/file_descriptor.h"
@@ -55,24 +53,31 @@ std::string temporary_prefix(std::string_view target) {
   return "." + std::string(target) + std::string(kMarker);
 }
 
+// A new file is named after its target with a slot number ("0" to "3"), so that the next write of
+// the same target finds what a killed write left without reading the folder: the first slot it
+// tries is taken. Looking costs nothing while the slot is free; a taken slot is looked at, freed if
+// its write is gone, and otherwise the next one is tried. When every slot is taken (more writes of
+// one file at once, or names some other user holds in a shared folder) the name ends in six random
+// letters instead, which nothing looks for.
+constexpr int kSlots = 4;
+
+std::string slot_name(std::string_view prefix, int slot) {
+  return std::string(prefix) + static_cast<char>('0' + slot);
+}
+
 // The prefix and six random letters: hidden, and never the name of another write's new file.
-std::string temporary_name(std::string_view target) {
+std::string random_name(std::string_view prefix) {
   std::array<std::uint8_t, kRandomLetters> random{};
   (void)fill_random(random);
   // Distinct within the process even if the system's generator failed; O_EXCL does the rest.
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t mixed = counter.fetch_add(1, std::memory_order_relaxed);
-  std::string name = temporary_prefix(target);
+  std::string name(prefix);
   for (const std::uint8_t byte : random) {
     name += kLetters[(byte + mixed) % kLetters.size()];
     mixed /= kLetters.size();
   }
   return name;
-}
-
-bool is_temporary_name(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
-         name.substr(prefix.size()).find_first_not_of(kLetters) == std::string_view::npos;
 }
 
 // Every write holds an exclusive lock on its new file for as long as the file has its name, so
@@ -86,41 +91,27 @@ bool lock_as_written(int file) {
   return ::fstat(file, &status) == 0 && status.st_nlink > 0;
 }
 
-// Removes `name` in `folder` when it is a regular file whose lock nobody holds: its write's
-// process was killed. Opened for writing where it can be, since some network file systems lock
-// only files open for writing.
-void remove_if_abandoned(int folder, const std::string& name) {
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | kFlags));
-  if (!file && errno == EACCES)
-    file = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | kFlags));
-  struct stat opened {};
-  if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // still being written, or no locks
-  // The name still leads to the file that was locked.
+// Whether `name` in `folder` is the file `status` describes.
+bool names_file(int folder, const std::string& name, const struct stat& status) {
   struct stat named {};
-  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
-    return;
-  }
-  (void)::unlinkat(folder, name.c_str(), 0);
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == status.st_dev && named.st_ino == status.st_ino;
 }
 
-// The new files of earlier writes of `target` in `folder` whose process was killed. A folder that
-// cannot be listed keeps them.
-void remove_leftovers(int folder, std::string_view target) {
-  FileDescriptor listing_descriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!listing_descriptor) return;
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listing_descriptor.get()),
-                                                    &::closedir);
-  if (!listing) return;
-  (void)listing_descriptor.release();  // the listing owns it now
-  const std::string prefix = temporary_prefix(target);
-  std::vector<std::string> found;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    if (is_temporary_name(entry->d_name, prefix)) found.emplace_back(entry->d_name);
+// Removes `name` in `folder` when it is a regular file whose lock nobody holds: its write's
+// process was killed. Opened for writing where it can be, since some network file systems lock
+// only files open for writing. True when it removed it.
+bool remove_if_abandoned(int folder, const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | kFlags));
+  if (!file && errno == EACCES) {
+    file = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | kFlags));
   }
-  for (const std::string& name : found) remove_if_abandoned(folder, name);
+  struct stat opened {};
+  if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  // being written, or no locks
+  // Only while the name still leads to the file that was locked.
+  return names_file(folder, name, opened) && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 int open_retrying(const char* path, int flags, mode_t permissions = 0) {
@@ -162,21 +153,40 @@ class LiveFiles {
     FileDescriptor file;
   };
 
-  // A new file in `folder`, named after `target`, listed until renamed or removed. 0 or the error
-  // number.
+  // A new file in `folder`, named after `target`, listed until renamed or removed. A slot that
+  // holds what a killed write of `target` left is freed on the way; once one is found, the other
+  // slots are looked at too, for other writes of the killed process. 0 or the error number.
   int make(int folder, std::string_view target, mode_t permissions, Made& out) {
     const support::MutexLock lock(mutex_);
     if (closed_) return ECANCELED;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name(target);
-      FileDescriptor file(::openat(
+    const std::string prefix = temporary_prefix(target);
+    const auto create = [&](const std::string& name) {
+      return FileDescriptor(::openat(
           folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, permissions));
+    };
+    bool looked_at_every_slot = false;
+    for (int attempt = 0; attempt < kSlots + 100; ++attempt) {
+      std::string name = attempt < kSlots ? slot_name(prefix, attempt) : random_name(prefix);
+      FileDescriptor file = create(name);
+      int error = file ? 0 : errno;
+      if (error == EEXIST && attempt < kSlots && remove_if_abandoned(folder, name)) {
+        for (int slot = 0; !looked_at_every_slot && slot < kSlots; ++slot) {
+          if (slot != attempt) (void)remove_if_abandoned(folder, slot_name(prefix, slot));
+        }
+        looked_at_every_slot = true;
+        file = create(name);
+        error = file ? 0 : errno;
+      }
       if (!file) {
-        if (errno == EEXIST || errno == EINTR) continue;
-        return errno;
+        if (error == EEXIST || error == EINTR) continue;
+        return error;
       }
       if (!lock_as_written(file.get())) {
-        (void)::unlinkat(folder, name.c_str(), 0);  // if the cleaner has not yet
+        // A cleaner took it: the name goes, unless another write has made a file under it since.
+        struct stat made {};
+        if (::fstat(file.get(), &made) == 0 && names_file(folder, name, made)) {
+          (void)::unlinkat(folder, name.c_str(), 0);
+        }
         continue;
       }
       out = {.id = ++next_id_, .file = std::move(file)};
@@ -293,19 +303,21 @@ class NewFileWrite final : public ReplacingWrite {
     if (!committed_) live_files().remove(id_);
   }
 
-  // The file this write replaces (`old`, open for writing; `folder` is its folder's status): its
-  // owner and group go to the new file where the process may set them, then its permission bits,
-  // which a change of owner may have cleared. It is kept for a write in place.
-  [[nodiscard]] support::Status replace(FileDescriptor old, const struct stat& status,
-                                        const struct stat& folder) {
+  // The file this write replaces (`old`, open for writing, whose status is `status`): its owner
+  // and group go to the new file where the process may set them, then its permission bits, which
+  // a change of owner may have cleared. It is kept for a write in place.
+  [[nodiscard]] support::Status replace(FileDescriptor old, const struct stat& status) {
     const bool owner_kept = ::fchown(file_.get(), status.st_uid, status.st_gid) == 0;
     if (!owner_kept) (void)::fchown(file_.get(), static_cast<uid_t>(-1), status.st_gid);
     if (::fchmod(file_.get(), status.st_mode & 07777) != 0) return os_error(errno);
     // In a sticky folder only the owner of a file or of the folder may rename over the file, and a
     // rename that works would still hand another user's file to this one: such a file is written
-    // in place, once the new content is complete.
-    in_place_planned_ =
-        !owner_kept && (folder.st_mode & S_ISVTX) != 0 && status.st_uid != ::geteuid();
+    // in place, once the new content is complete. The folder is looked at only then.
+    if (!owner_kept && status.st_uid != ::geteuid()) {
+      struct stat folder {};
+      if (::fstat(folder_.get(), &folder) != 0) return os_error(errno);
+      in_place_planned_ = (folder.st_mode & S_ISVTX) != 0;
+    }
     old_ = std::move(old);
     return support::Unit{};
   }
@@ -426,9 +438,6 @@ class SystemFileReplacer final : public FileReplacer {
     const std::filesystem::path folder_path = path.has_parent_path() ? path.parent_path() : ".";
     FileDescriptor folder(open_retrying(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return os_error(errno);
-    struct stat folder_status {};
-    if (existing && ::fstat(folder.get(), &folder_status) != 0) return os_error(errno);
-    remove_leftovers(folder.get(), target);
 
     // A replaced file's new content stays private until it has the old one's owner and bits; a new
     // file gets the permissions any new file gets.
@@ -444,7 +453,7 @@ class SystemFileReplacer final : public FileReplacer {
     auto write = std::make_unique<NewFileWrite>(std::move(folder), std::move(made), target,
                                                 mode.create_new, rename_);
     if (existing) {
-      if (auto kept = write->replace(std::move(existing), old, folder_status); !kept) {
+      if (auto kept = write->replace(std::move(existing), old); !kept) {
         return std::move(kept).error();
       }
     }

@@ -113,7 +113,8 @@ void* watch_end_signals(void* /*unused*/) {
   ::_exit(128 + signal_number);  // not reached: the signal's default is to end the process
 }
 
-// False when the watcher could not be started; the signals then keep their default.
+// False when the watcher could not be started; the signals then keep their default. A signal the
+// process was started with ignored (nohup, a background job) stays ignored.
 bool handle_end_signals() {
   if (::pipe2(g_end_signal_pipe, O_CLOEXEC) != 0) return false;
   (void)::fcntl(g_end_signal_pipe[1], F_SETFL, O_NONBLOCK);
@@ -121,6 +122,8 @@ bool handle_end_signals() {
   pthread_t watcher{};
   if (attributes.status() != 0 || pthread_attr_setstacksize(attributes.get(), 256 * 1024) != 0 ||
       pthread_create(&watcher, attributes.get(), &watch_end_signals, nullptr) != 0) {
+    ::close(g_end_signal_pipe[0]);
+    ::close(g_end_signal_pipe[1]);
     return false;
   }
   (void)pthread_detach(watcher);
@@ -128,7 +131,13 @@ bool handle_end_signals() {
   action.sa_handler = &on_end_signal;
   action.sa_flags = SA_RESTART;
   ::sigemptyset(&action.sa_mask);
-  for (const int signal_number : kEndSignals) ::sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : kEndSignals) {
+    struct sigaction inherited {};
+    if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(signal_number, &action, nullptr);
+  }
   return true;
 }
 

@@ -36,7 +36,8 @@ namespace {
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::regex kNewFileName(R"(\..*\.orvel-write-[A-Za-z0-9]{6})");
+// A slot number, or six random letters once every slot is taken.
+const std::regex kNewFileName(R"(\..*\.orvel-write-([0-3]|[A-Za-z0-9]{6}))");
 
 class FileReplacement : public ::testing::Test {
  protected:
@@ -386,12 +387,11 @@ TEST_F(FileReplacement, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
 
 // What earlier writes of the same file left: the next write removes the new file of a write whose
 // process ended without tidying up (killed), and leaves the new file of a write still running
-// (whose lock is held) and the leftovers of other files.
+// (whose lock is held), the leftovers of other files and names no write of the file makes.
 TEST_F(FileReplacement, AWriteRemovesTheLeftoversOfKilledWritesOfItsFileOnly) {
   put("a.txt", "old");
   auto running = begin("a.txt");  // still running: it holds its lock
   ASSERT_TRUE(running);
-  const std::set<std::string> with_running = names();
   // A writer that ends in the middle of its write, as a killed process would.
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
@@ -403,23 +403,27 @@ TEST_F(FileReplacement, AWriteRemovesTheLeftoversOfKilledWritesOfItsFileOnly) {
   int status = 0;
   ASSERT_EQ(::waitpid(writer, &status, 0), writer);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  put(".b.txt.orvel-write-Dead00", "another file's");
-  put(".a.txt.orvel-write-toolong0", "not a name a write makes");
-  // The killed writer left its new file, and its own start left the running write's.
-  ASSERT_EQ(names().size(), 5u);
+  // The running write has the first slot; the killed one, which left the running one's file, the
+  // second.
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"a.txt", ".a.txt.orvel-write-0", ".a.txt.orvel-write-1"}));
+  put(".a.txt.orvel-write-3", "killed earlier");
+  const std::set<std::string> kept = {".b.txt.orvel-write-0", ".a.txt.orvel-write-k3Xq9Z",
+                                      ".a.txt.orvel-write-7"};
+  for (const std::string& name : kept) put(name, "not a killed write of a.txt in a slot");
 
   auto next = begin("a.txt");
   ASSERT_TRUE(next);
   ASSERT_TRUE(next->write_all(bytes_of("new")).ok());
   ASSERT_TRUE(next->flush().ok());
   ASSERT_TRUE(next->commit().ok());
-  std::set<std::string> expected = with_running;
-  expected.insert({".b.txt.orvel-write-Dead00", ".a.txt.orvel-write-toolong0"});
+  std::set<std::string> expected = kept;
+  expected.insert({"a.txt", ".a.txt.orvel-write-0"});
   EXPECT_EQ(names(), expected);
   EXPECT_EQ(contents("a.txt"), "new");
   running.reset();
-  EXPECT_EQ(names(), (std::set<std::string>{"a.txt", ".b.txt.orvel-write-Dead00",
-                                            ".a.txt.orvel-write-toolong0"}));
+  expected.erase(".a.txt.orvel-write-0");
+  EXPECT_EQ(names(), expected);
 }
 
 // Writers replacing one file at once, and a reader beside them: the reader only ever sees one
