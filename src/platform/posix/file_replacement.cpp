@@ -169,9 +169,11 @@ class LiveFiles {
       std::string name = attempt < kSlots ? slot_name(prefix, attempt) : random_name(prefix);
       FileDescriptor file = create(name);
       int error = file ? 0 : errno;
-      if (error == EEXIST && attempt < kSlots && remove_if_abandoned(folder, name)) {
+      if (error == EEXIST && attempt < kSlots && !listed(name) &&
+          remove_if_abandoned(folder, name)) {
         for (int slot = 0; !looked_at_every_slot && slot < kSlots; ++slot) {
-          if (slot != attempt) (void)remove_if_abandoned(folder, slot_name(prefix, slot));
+          const std::string other = slot_name(prefix, slot);
+          if (slot != attempt && !listed(other)) (void)remove_if_abandoned(folder, other);
         }
         looked_at_every_slot = true;
         file = create(name);
@@ -272,6 +274,16 @@ class LiveFiles {
   std::uint64_t next_id_ ORVEL_GUARDED_BY(mutex_) = 0;
   std::map<std::uint64_t, Entry> entries_ ORVEL_GUARDED_BY(mutex_);
   std::atomic<int> in_place_{0};  // writes in place that started before the list closed
+
+  // Whether a write of this process has a new file of that name. Its lock keeps other processes
+  // off, but where flock is carried out with fcntl's locks (NFS) a process never conflicts with
+  // its own locks, and would take its own new file for a leftover.
+  bool listed(const std::string& name) const ORVEL_REQUIRES(mutex_) {
+    for (const auto& [id, entry] : entries_) {
+      if (entry.name == name) return true;
+    }
+    return false;
+  }
 };
 
 LiveFiles& live_files() {
