@@ -2,12 +2,15 @@
 // beside it, written, flushed, renamed over it, the folder flushed), against the plain in-place
 // write it took the place of (open with truncation, write), for 16 and 64 MiB, in a folder of the
 // temporary folder's file system. The same replacement without its flush shows what the flush
-// costs there.
+// costs there. A 4 KiB replacement without its flush, in a folder of its own and in one of 10,000
+// other files, shows what every write pays whatever its size (the new file and its lock, the
+// rename and the folder's flush), and that the folder's size adds nothing to it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,29 @@ void BM_SafeReplaceWithoutFlush(benchmark::State& state) {
   replace(state, false);
 }
 
+// A folder holding `others` empty files besides the one replaced, made once.
+stdfs::path folder_with(std::int64_t others) {
+  const stdfs::path path = folder() / ("small-" + std::to_string(others));
+  if (stdfs::create_directory(path)) {
+    for (std::int64_t i = 0; i < others; ++i) {
+      std::ofstream(path / ("other-" + std::to_string(i))).close();
+    }
+  }
+  return path;
+}
+
+void BM_SmallReplace(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes(4096, 7);
+  const stdfs::path path = folder_with(state.range(0)) / "small.bin";
+  for (auto _ : state) {
+    auto write = platform::system_file_replacer().begin(path, {});
+    if (!write) return fail(state, write.error());
+    if (auto written = write.value()->write_all(bytes); !written)
+      return fail(state, written.error());
+    if (auto committed = write.value()->commit(); !committed) return fail(state, committed.error());
+  }
+}
+
 BENCHMARK(BM_InPlaceWrite)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SafeReplace)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SafeReplaceWithoutFlush)
@@ -85,6 +111,7 @@ BENCHMARK(BM_SafeReplaceWithoutFlush)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_SmallReplace)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

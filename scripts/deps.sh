@@ -10,13 +10,15 @@ build=(build-essential git cmake ninja-build pkg-config libgtk-3-dev libwebkit2g
 # through Mesa's drivers (in software where there is no graphics card).
 run=(librsvg2-common libgl1-mesa-dri)
 # The tests: GoogleTest and Benchmark, the formatting check, the Windows build of the core, node for
-# the page scripts, X servers with a window manager for the end-to-end tests, and the desktop
-# entry's validator for the install test.
+# the page scripts, X servers with a window manager for the end-to-end tests, the desktop entry's
+# validator for the install test, and an ext4 file system of its own (mkfs.ext4, mount -o loop)
+# for the whole-file writes' immutable folder where the temporary folder's file system has no
+# immutable flag.
 test=(clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix nodejs
   xvfb xauth dbus-x11 libx11-dev libxtst-dev
   openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  desktop-file-utils)
+  desktop-file-utils e2fsprogs mount)
 packages=("${build[@]}" "${run[@]}" "${test[@]}")
 
 # Further packages a script needs may be named as arguments.

@@ -196,8 +196,9 @@ SchemeResponse with_cors(SchemeResponse response) {
   return response;
 }
 
-AcceptancePath::AcceptancePath(std::string invoke_key, ExecuteCommand execute)
-    : invoke_key_(std::move(invoke_key)), execute_(std::move(execute)) {}
+AcceptancePath::AcceptancePath(std::string invoke_key, ExecuteCommand execute,
+                               WrongKeyReport& wrong_keys)
+    : invoke_key_(std::move(invoke_key)), execute_(std::move(execute)), wrong_keys_(wrong_keys) {}
 
 bool AcceptancePath::key_matches(std::string_view key) const {
   return same_key(key, invoke_key_);
@@ -206,9 +207,10 @@ bool AcceptancePath::key_matches(std::string_view key) const {
 void AcceptancePath::accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
                             ipc::Responder responder) const {
   if (!key_matches(request.invoke_key)) {
-    // The process's key is a secret: the line names only what arrived.
-    (void)platform::write_stderr("__WEVRA_INVOKE_KEY__ expected <hidden> but received " +
-                                 support::printable_ascii(request.invoke_key) + "\n");
+    // The process's key is a secret: the report names only what arrived, and counts a burst.
+    wrong_keys_.report({.received = request.invoke_key,
+                        .command = request.command,
+                        .origin = request.origin ? requesting_origin(*request.origin) : "null"});
     return;  // the responder is dropped unanswered
   }
   execute_(std::move(caller), std::move(request), std::move(responder));

@@ -7,6 +7,7 @@
 
 #include "bridge/bridge_calls.h"
 #include "bridge/origin_cache.h"
+#include "bridge/wrong_key_report.h"
 #include "ipc/command.h"
 #include "ipc/command_request.h"
 #include "platform/windowing.h"
@@ -47,10 +48,12 @@ using FindCaller = std::function<CallingWebview(std::string_view label, std::str
 
 // Compares the invoke key first and passes only matching calls on. A call with a wrong key gets no
 // answer at all (its responder is dropped: a bridge request then ends as a failed load, a message
-// gets nothing), and standard error gets one line that does not show the process's key.
+// gets nothing), and goes to the wrong-key report (standard error), which never shows the
+// process's key.
 class AcceptancePath {
  public:
-  AcceptancePath(std::string invoke_key, ExecuteCommand execute);
+  AcceptancePath(std::string invoke_key, ExecuteCommand execute,
+                 WrongKeyReport& wrong_keys = process_wrong_key_report());
   // Whether `key` is the process's invoke key (compared in constant time).
   [[nodiscard]] bool key_matches(std::string_view key) const;
   void accept(std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
@@ -59,6 +62,7 @@ class AcceptancePath {
  private:
   std::string invoke_key_;
   ExecuteCommand execute_;
+  WrongKeyReport& wrong_keys_;
 };
 
 // Serves the "ipc" scheme of every web view.

@@ -101,8 +101,16 @@ struct ReplaceMode {
   bool create_new = false;  // the file must not exist, neither at the start nor when it is made
 };
 
+// How a whole-file write's commit ended.
+enum class Commit {
+  done,  // the new file has the target's name
+  // The system refuses the new file the target's name for who owns the old file or how it is
+  // mounted; the content goes into the target itself (ReplacingWrite::write_in_place).
+  write_in_place,
+};
+
 // One whole-file write in progress (FileReplacer::begin). The bytes of a regular file go to a new
-// file in the same folder, hidden and named after the target (".a.txt.orvel-write-k3Xq9Z"), which
+// file in the same folder, hidden and named after the target (".a.txt.orvel-write-0"), which
 // takes the target's name at commit: until then the target is untouched, afterwards it is the
 // complete new content. Dropped before its commit has succeeded, the write removes its new file,
 // whatever step it reached. A target that is not a regular file (a FIFO, a device), or one whose
@@ -121,8 +129,15 @@ class ReplacingWrite {
   // Everything written so far onto the disk.
   [[nodiscard]] virtual support::Status flush() = 0;
   // The new file takes the target's name (with create_new only while no file has it), and the
-  // folder's change is flushed.
-  [[nodiscard]] virtual support::Status commit() = 0;
+  // folder's change is flushed. Where that cannot be for who owns the old file or how it is
+  // mounted (the system refuses the rename: a sticky folder and another user's file, a file
+  // mounted over the target, another file system; or begin saw a sticky folder whose file has an
+  // owner the new file cannot be given), nothing changes and the answer is Commit::write_in_place.
+  [[nodiscard]] virtual support::Result<Commit> commit() = 0;
+  // Only after Commit::write_in_place, with the bytes that were written: the new file goes, then
+  // the target itself is emptied, takes `bytes` and is flushed; it keeps its owner and permission
+  // bits. Refused with the target untouched once the exit path has run.
+  [[nodiscard]] virtual support::Status write_in_place(std::span<const std::uint8_t> bytes) = 0;
 
   [[nodiscard]] support::Status write_all(std::span<const std::uint8_t> bytes) {
     return write_every_byte([this](auto rest) { return write_some(rest); }, bytes);
@@ -137,7 +152,8 @@ class FileReplacer {
   // missing without `create`, there with `create_new`, not writable, a folder, a link in its last
   // name (the caller passes the path the scope judged, whose links are already followed). A
   // replaced file keeps its permission bits, and its owner and group where the process may set
-  // them; a new one gets the permissions a new file gets.
+  // them; a new one gets the permissions a new file gets. New files left beside the target by a
+  // process that was killed while it wrote are removed; those of writes still running are not.
   [[nodiscard]] virtual support::Result<std::unique_ptr<ReplacingWrite>> begin(
       const std::filesystem::path& path, const ReplaceMode& mode) = 0;
 };
@@ -146,9 +162,10 @@ class FileReplacer {
 
 // For the exit path, right before the process ends: removes the new file of every whole-file write
 // still in progress and refuses every later step of any (no new file is made, none takes a
-// target's name), so that the process leaves none behind. Waits for a step that is making,
-// renaming or removing a file at that moment, for a second at most: a file system that hangs
-// there must not keep the process alive.
+// target's name, no target is written in place), so that the process leaves none behind; a
+// target already being written in place is waited for. Waits for a step that is making, renaming
+// or removing a file at that moment, for a second at most, and for writes in place for three: a
+// file system that hangs there must not keep the process alive.
 void abandon_file_replacements() noexcept;
 
 // Whether the system can read the metadata of `path`, links followed.

@@ -19,10 +19,23 @@ namespace orvel::platform {
 [[nodiscard]] support::Status write_stderr(std::string_view bytes);
 
 // Prepares the process for start-up: a closed pipe on standard error must not end the process with
-// a signal.
+// a signal; SIGHUP and SIGQUIT, and std::terminate, run the exit cleanup before they end it as
+// they would have.
 void prepare_process();
 
-// Flushes standard output and ends the process at once with `status`: no destructor runs.
+// What the process does before it ends on every road that still runs its code: the end of the loop
+// (exit_process), a panic or exception that leaves start-up, std::terminate, SIGHUP, SIGQUIT, the
+// display going away. Set once by start-up; nothing until then.
+using ExitCleanup = void (*)() noexcept;
+void set_exit_cleanup(ExitCleanup cleanup);
+
+// Runs the exit cleanup, once in the life of the process. A call while another thread runs it
+// waits until that has ended (five seconds at most), so that nobody ends the process halfway
+// through it; a call from within the cleanup returns at once. Not for a signal handler.
+void run_exit_cleanup() noexcept;
+
+// Runs the exit cleanup, flushes standard output and ends the process at once with `status`: no
+// destructor runs.
 [[noreturn]] void exit_process(int status);
 
 // The system's id of the calling thread, as reports show it.

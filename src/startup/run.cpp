@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "bridge/wrong_key_report.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
 #include "sets/dialog/dialog_set.h"
@@ -24,10 +25,16 @@ void write_panic_report(std::string_view report) {
   (void)platform::write_stderr(report);
 }
 
-// The end of a run: whole-file writes still in progress lose their new files, so that none is
-// left behind, then the process ends at once.
-[[noreturn]] void end_process(int status) {
+// Whatever way the process ends while its code runs: whole-file writes still in progress lose
+// their new files, so that none is left behind, and a count of wrong invoke keys that is still
+// waiting for its line gets it.
+void exit_cleanup() noexcept {
   platform::abandon_file_replacements();
+  bridge::process_wrong_key_report().flush();
+}
+
+// The end of a run: the exit cleanup, then the process ends at once.
+[[noreturn]] void end_process(int status) {
   platform::exit_process(status);
 }
 
@@ -71,19 +78,22 @@ int main_entry(const StartupDeps& deps) {
   support::set_panic_output(
       {.thread_id = &platform::current_thread_id, .write = &write_panic_report});
   support::set_current_thread_name("main");
+  platform::set_exit_cleanup(&exit_cleanup);
   platform::prepare_process();
   try {
     run(deps);
     return 0;
   } catch (const support::Panic&) {
-    return 101;
   } catch (const std::exception& error) {
     try {
       support::panic(error.what());
     } catch (const support::Panic&) {
     }
-    return 101;
   }
+  // A fatal stop unwound start-up (the window shell is torn down by now); the process ends with
+  // main's return.
+  platform::run_exit_cleanup();
+  return 101;
 }
 
 }  // namespace orvel::startup

@@ -29,7 +29,10 @@ struct StartupDeps {
 void run(const StartupDeps& deps);
 
 // The process entry: sends panic reports to standard error with the system's thread ids, names the
-// main thread, runs start-up and turns a panic that leaves it into status 101.
+// main thread, runs start-up and turns a panic that leaves it into status 101. Every end of the
+// process that runs code runs the exit cleanup first (platform::set_exit_cleanup): the new files
+// of whole-file writes still in progress are removed and a pending count of wrong invoke keys is
+// written.
 [[nodiscard]] int main_entry(const StartupDeps& deps);
 
 }  // namespace orvel::startup

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -50,6 +51,11 @@ class ConditionVariable {
   // Lets go of the lock while it waits and holds it again when it returns, which it may also do
   // without a notification.
   void wait(MutexLock& lock) { changed_.wait(lock.lock_); }
+  // As wait, but returns at `deadline` at the latest.
+  template <class Clock, class Duration>
+  void wait_until(MutexLock& lock, const std::chrono::time_point<Clock, Duration>& deadline) {
+    (void)changed_.wait_until(lock.lock_, deadline);
+  }
   void notify_one() noexcept { changed_.notify_one(); }
   void notify_all() noexcept { changed_.notify_all(); }
 

@@ -122,14 +122,13 @@ TEST(Bridge, WrongKeyRequestsEndAsFailedLoadsAndTheShellGoesOnAnswering) {
 
   app.terminate();
   EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
-  // One line each, none showing the key.
+  // The first request's line, then counts (tests/e2e/wrong_key_test.cpp adds them up).
   const std::string err = app.stderr_text();
-  const std::string line =
-      "__WEVRA_INVOKE_KEY__ expected <hidden> but received a-wrong-key-00000000\n";
-  std::size_t lines = 0;
-  for (auto at = err.find(line); at != std::string::npos; at = err.find(line, at + line.size()))
-    ++lines;
-  EXPECT_EQ(lines, std::size_t{kRequests + 200});
+  EXPECT_NE(err.find("__WEVRA_INVOKE_KEY__ expected <hidden> but received a-wrong-key-0000... (20 "
+                     "bytes) for plugin:app|version from "),
+            std::string::npos)
+      << err;
+  EXPECT_LT(err.size(), 16u * 1024) << err;
 }
 
 }  // namespace

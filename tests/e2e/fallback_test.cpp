@@ -67,8 +67,9 @@ TEST(Fallback, ABlockedBridgeFallsBackToMessagesAnsweredByScripts) {
   // message posted after them has been answered.
   EXPECT_EQ(r["later"], json({{"ok", {{"kind", "string"}, {"value", "1.0.0"}}}}));
   EXPECT_EQ(r["wrongKey"], json::array());
-  EXPECT_NE(run.stderr_text.find("__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong-key\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.stderr_text.find("__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong-key for "),
+      std::string::npos)
       << run.stderr_text;
   EXPECT_EQ(r["unreadable"],
             json({{"errors", {"JSON error: EOF while parsing an object at line 1 column 1"}},

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -21,10 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/missing_tool.h"
 #include "harness/app_process.h"
 #include "harness/drag_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
+
+// Last: Xlib's macros (None, Status, True) must not meet the headers above.
+#include <X11/Xlib.h>
 
 namespace orvel::e2e {
 namespace {
@@ -109,9 +118,10 @@ std::set<std::string> names_besides(const fs::path& folder, const std::set<std::
   return others;
 }
 
-// The new file of a write in progress: hidden, named after its target.
+// The new file of a write in progress: hidden, named after its target, with a slot number or six
+// random letters.
 bool is_new_file_of(const std::string& name, const std::string& target) {
-  static const std::regex kMarker(R"(\.orvel-write-[A-Za-z0-9]{6})");
+  static const std::regex kMarker(R"(\.orvel-write-([0-3]|[A-Za-z0-9]{6}))");
   const std::string start = "." + target;
   return name.starts_with(start) && std::regex_match(name.substr(start.size()), kMarker);
 }
@@ -124,9 +134,11 @@ struct Write {
 };
 
 // The shell on fs_write.html, with `folder` dropped on its window, running `writes` in order.
+// `started` gives the program's options besides its front end (another user, say).
 class WritingApp {
  public:
-  WritingApp(const fs::path& folder, const fs::path& probe, const std::vector<Write>& writes) {
+  WritingApp(const fs::path& folder, const fs::path& probe, const std::vector<Write>& writes,
+             AppProcess::Options started = {}) {
     json plan = json::array();
     for (const Write& write : writes) {
       plan.push_back({{"path", write.path.string()},
@@ -137,9 +149,9 @@ class WritingApp {
     server.serve_page("/dashboard/", "fs_write.html");
     server.route("/writing", ok);
     server.route("/report", ok);
-    app.emplace(AppProcess::Options{
-        .frontend_url = server.url("/dashboard/?probe=" + query_text(probe.string()) +
-                                   "&plan=" + query_text(plan.dump()))});
+    started.frontend_url = server.url("/dashboard/?probe=" + query_text(probe.string()) +
+                                      "&plan=" + query_text(plan.dump()));
+    app.emplace(started);
     window = display.wait_for_window(app->pid(), 30s, "Orvel");
     dropped = window && drag_files_to(600, 400, {folder.string()}) == 0;
   }
@@ -165,110 +177,245 @@ class WritingApp {
   bool dropped = false;
 };
 
-// Waits until the write of `target` shows in its folder: its new file is there or the file itself
-// changed size (an in-place write empties it first); or until the page has reported the write,
-// which may have been quicker than a look.
-void wait_for_write_to_show(const WritingApp& app, const fs::path& target) {
+// How far a write of a file of `size` bytes has gone, as its folder shows it.
+enum class Moment {
+  asked,     // the page says it is about to ask for the write
+  shows,     // its new file is there, or the file itself changed size (a write in place)
+  half,      // what it writes holds half of the bytes
+  complete,  // ... all of them (its flush and rename are next)
+};
+
+const char* moment_name(Moment moment) {
+  switch (moment) {
+    case Moment::asked:
+      return "as the write is asked";
+    case Moment::shows:
+      return "as the write shows";
+    case Moment::half:
+      return "at half the bytes";
+    case Moment::complete:
+      return "with every byte written";
+  }
+  return "?";
+}
+
+// Waits until the write of `target` (`size` bytes, the page has said "/writing") reaches `moment`,
+// or until the page has reported the write, which may have been quicker than a look. Paced by
+// what the write shows, so that it holds on a fast machine and on a slow one.
+void wait_for_moment(const WritingApp& app, const fs::path& target, std::size_t size,
+                     Moment moment) {
+  if (moment == Moment::asked) return;
   std::error_code error;
-  const auto size = fs::file_size(target, error);
+  const auto old_size = fs::file_size(target, error);
+  bool changed_in_place = false;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline && !app.reported()) {
+    std::optional<std::uintmax_t> written;
     for (const auto& entry : fs::directory_iterator(target.parent_path())) {
-      if (is_new_file_of(entry.path().filename().string(), target.filename().string())) return;
+      if (is_new_file_of(entry.path().filename().string(), target.filename().string())) {
+        written = entry.file_size(error);
+      }
     }
-    if (fs::file_size(target, error) != size) return;
+    const auto target_size = fs::file_size(target, error);
+    if (!written && (changed_in_place || target_size != old_size)) {
+      changed_in_place = true;
+      written = target_size;
+    }
+    if (written) {
+      if (moment == Moment::shows) return;
+      if (*written >= (moment == Moment::half ? size / 2 : size)) return;
+    }
     std::this_thread::sleep_for(1ms);
   }
+}
+
+// Ends the connection of the program's windows to the X server, as the display going away would.
+void lose_display(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XKillClient(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
 }
 
 constexpr std::size_t kLarge = 64 * kMiB;
 
 // How a run of the program is ended while a large file is being replaced.
 struct End {
-  std::string name;
-  bool after_write_shows = false;  // counted from when the write shows, else from the ask
-  std::chrono::milliseconds delay{0};
-  bool close_window = false;  // else SIGTERM
+  Moment moment;
+  std::string how;  // "SIGTERM", "SIGHUP", "SIGQUIT", "close", "display"
+  int status = 0;   // what the program ends with
 };
 
-// For each end in turn, a program that replaces a 64 MiB file and is ended that way: the program
-// ends with 0, the file is the old one or the complete new one, and nothing is left beside it. The
-// ends only trigger; what is asserted holds whichever step of the write they hit.
+void end_program(WritingApp& app, const std::string& how) {
+  if (how == "close") {
+    app.display.request_close(app.window->id);
+  } else if (how == "display") {
+    lose_display(app.window->id);
+  } else {
+    ::kill(app.app->pid(), how == "SIGHUP" ? SIGHUP : how == "SIGQUIT" ? SIGQUIT : SIGTERM);
+  }
+}
+
+// For each end in turn, a program that replaces a 64 MiB file and is ended that way at that moment:
+// it ends with the status expected, the file is the old one or the complete new one, and nothing
+// is left beside it. At least one end after the write showed must have left the old file: the
+// write really was cut short there, so the test saw the interrupted case and not only writes that
+// had finished or never began.
 void end_during_large_overwrites(const std::vector<End>& ends) {
   const TempFolder folder("orvel-fs-write");
   const fs::path target = folder.path() / "big.bin";
   write_fill(target, kLarge, 1);
   std::uint8_t current = 1;
+  int old_left = 0;
   for (const End& end : ends) {
+    const std::string name = end.how + " " + moment_name(end.moment);
     const auto next = static_cast<std::uint8_t>(current + 1);
     WritingApp app(folder.path(), target, {{.path = target, .size = kLarge, .fill = next}});
-    ASSERT_TRUE(app.dropped) << end.name << "\n" << app.app->stderr_text();
-    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << end.name << "\n" << app.app->stderr_text();
-    if (end.after_write_shows) wait_for_write_to_show(app, target);
-    std::this_thread::sleep_for(end.delay);
-    if (end.close_window) {
-      app.display.request_close(app.window->id);
-    } else {
-      app.app->terminate();
-    }
-    EXPECT_EQ(app.app->wait_exit(20s), 0) << end.name << "\n" << app.app->stderr_text();
+    ASSERT_TRUE(app.dropped) << name << "\n" << app.app->stderr_text();
+    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << name << "\n" << app.app->stderr_text();
+    wait_for_moment(app, target, kLarge, end.moment);
+    end_program(app, end.how);
+    EXPECT_EQ(app.app->wait_exit(20s), end.status) << name << "\n" << app.app->stderr_text();
 
     const auto fill = uniform_fill(target, kLarge);
-    EXPECT_TRUE(fill == current || fill == next) << end.name << ": a mix or a short file";
-    EXPECT_EQ(names_besides(folder.path(), {"big.bin"}), std::set<std::string>{}) << end.name;
-    std::cout << end.name << ": "
+    EXPECT_TRUE(fill == current || fill == next) << name << ": a mix or a short file";
+    EXPECT_EQ(names_besides(folder.path(), {"big.bin"}), std::set<std::string>{}) << name;
+    std::cout << name << ": "
               << (fill == next      ? "the new file"
                   : fill == current ? "the old file"
                                     : "damaged")
               << "\n";
+    if (fill == current && end.moment != Moment::asked) ++old_left;
     if (!fill) write_fill(target, kLarge, next);
     current = fill.value_or(next);
   }
+  EXPECT_GE(old_left, 1) << "no end cut a write short: the interrupted case went untested";
 }
 
 TEST(FsWrite, SigtermDuringALargeOverwriteLeavesTheOldOrTheNewFileAndNothingBeside) {
-  end_during_large_overwrites({
-      {"as the write is asked", false, 0ms},
-      {"as the write shows", true, 0ms},
-      {"20 ms after it shows", true, 20ms},
-      {"50 ms after it shows", true, 50ms},
-      {"200 ms after it shows", true, 200ms},
-      {"1 s after it shows", true, 1000ms},
-  });
+  end_during_large_overwrites({{Moment::asked, "SIGTERM"},
+                               {Moment::shows, "SIGTERM"},
+                               {Moment::half, "SIGTERM"},
+                               {Moment::complete, "SIGTERM"}});
 }
 
-TEST(FsWrite, ClosingTheWindowDuringALargeOverwriteLeavesTheOldOrTheNewFileAndNothingBeside) {
-  end_during_large_overwrites({
-      {"as the write shows", true, 0ms, true},
-      {"100 ms after it shows", true, 100ms, true},
-  });
+// SIGHUP and SIGQUIT end the program as they always did (the status says which), after the same
+// tidying as SIGTERM.
+TEST(FsWrite, SighupAndSigquitDuringALargeOverwriteLeaveTheOldOrTheNewFileAndNothingBeside) {
+  // SIGQUIT's core is not wanted from the program.
+  const struct rlimit no_core {};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  end_during_large_overwrites({{Moment::shows, "SIGHUP", 128 + SIGHUP},
+                               {Moment::half, "SIGHUP", 128 + SIGHUP},
+                               {Moment::shows, "SIGQUIT", 128 + SIGQUIT},
+                               {Moment::half, "SIGQUIT", 128 + SIGQUIT}});
 }
 
-// A hard kill gives no chance to tidy up: the file is still the old or the new one, and what may be
-// left beside it is hidden and says what it is.
-TEST(FsWrite, AHardKillLeavesAtMostAHiddenNewFileNamedAfterItsTarget) {
+// Closing the window ends the loop; losing the display ends the program in the toolkit (status 1).
+TEST(FsWrite, ClosingTheWindowOrLosingTheDisplayDuringALargeOverwriteLeavesNothingBeside) {
+  end_during_large_overwrites({{Moment::shows, "close"},
+                               {Moment::half, "close"},
+                               {Moment::shows, "display", 1},
+                               {Moment::half, "display", 1}});
+}
+
+// A hard kill gives no chance to tidy up: the file is still the old or the new one, and what is
+// left beside it is hidden and says what it is. The next write of the file removes it, but not the
+// new file of a write still running (its process holds its lock, as the test does here) nor a
+// leftover of another file.
+TEST(FsWrite, AHardKillLeavesAHiddenNewFileThatTheNextWriteOfTheFileRemoves) {
   const TempFolder folder("orvel-fs-write");
   const fs::path target = folder.path() / "big.bin";
   write_fill(target, kLarge, 1);
-  for (const auto delay : {0ms, 50ms}) {
+  {
     WritingApp app(folder.path(), target, {{.path = target, .size = kLarge, .fill = 2}});
     ASSERT_TRUE(app.dropped) << app.app->stderr_text();
-    wait_for_write_to_show(app, target);
-    std::this_thread::sleep_for(delay);
+    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << app.app->stderr_text();
+    wait_for_moment(app, target, kLarge, Moment::half);
     ::kill(app.app->pid(), SIGKILL);
     EXPECT_EQ(app.app->wait_exit(20s), 128 + SIGKILL);
-
-    const auto fill = uniform_fill(target, kLarge);
-    EXPECT_TRUE(fill == 1 || fill == 2) << "a mix or a short file after " << delay.count() << " ms";
-    const auto left = names_besides(folder.path(), {"big.bin"});
-    EXPECT_LE(left.size(), 1u);
-    for (const std::string& name : left) {
-      std::cout << "left after " << delay.count() << " ms: " << name << "\n";
-      EXPECT_TRUE(is_new_file_of(name, "big.bin")) << name;
-      fs::remove(folder.path() / name);
-    }
-    write_fill(target, kLarge, 1);
   }
+  EXPECT_EQ(uniform_fill(target, kLarge), 1);
+  const auto left = names_besides(folder.path(), {"big.bin"});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(is_new_file_of(*left.begin(), "big.bin")) << *left.begin();
+
+  // A live writer's new file (locked, as every write holds its own) and another file's leftover.
+  const std::string live = ".big.bin.orvel-write-1";
+  const std::string other = ".other.bin.orvel-write-2";
+  std::ofstream(folder.path() / other) << "x";
+  const int live_file = ::open((folder.path() / live).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(live_file, 0);
+  ASSERT_EQ(::flock(live_file, LOCK_EX | LOCK_NB), 0);
+  {
+    WritingApp app(folder.path(), target, {{.path = target, .size = kMiB, .fill = 3}});
+    ASSERT_TRUE(app.dropped) << app.app->stderr_text();
+    EXPECT_EQ(app.next_outcome(), "ok") << app.app->stderr_text();
+    app.app->terminate();
+    EXPECT_EQ(app.app->wait_exit(20s), 0) << app.app->stderr_text();
+  }
+  ::close(live_file);
+  EXPECT_EQ(uniform_fill(target, kMiB), 3);
+  EXPECT_EQ(names_besides(folder.path(), {"big.bin"}), (std::set<std::string>{live, other}));
+}
+
+// A shared folder (mode 1777, as /tmp) and a file of another user that anyone may write: the
+// program, run as a third user, may not rename over it, so the file is written in place once the
+// new content is complete. It keeps its owner, permissions and identity, and nothing is left.
+TEST(FsWrite, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to own files as other users)");
+  constexpr uid_t kWriter = 65534;  // nobody
+  constexpr uid_t kOwner = 4242;
+  const TempFolder folder("orvel-fs-sticky");
+  ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+  const fs::path target = folder.path() / "shared.bin";
+  write_fill(target, 4096, 1);
+  ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+  // The program's own home folders, and the display's key, for the user it runs as.
+  const TempFolder home("orvel-fs-sticky-home");
+  std::map<std::string, std::string> env;
+  for (const char* sub : {"data", "config", "cache", "runtime"}) {
+    fs::create_directory(home.path() / sub);
+  }
+  env["HOME"] = home.path().string();
+  env["XDG_DATA_HOME"] = (home.path() / "data").string();
+  env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
+  env["XDG_CACHE_HOME"] = (home.path() / "cache").string();
+  env["XDG_RUNTIME_DIR"] = (home.path() / "runtime").string();
+  if (const char* key = std::getenv("XAUTHORITY")) {
+    fs::copy_file(key, home.path() / "Xauthority");
+    env["XAUTHORITY"] = (home.path() / "Xauthority").string();
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kWriter, kWriter), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(home.path().c_str(), kWriter, kWriter), 0);
+  ASSERT_EQ(::chmod((home.path() / "runtime").c_str(), 0700), 0);
+  const std::string id = std::to_string(kWriter);
+
+  WritingApp app(
+      folder.path(), target, {{.path = target, .size = 8192, .fill = 2}},
+      {.env = env,
+       .program = "/usr/bin/setpriv",
+       .arguments = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", ORVEL_E2E_APP}});
+  ASSERT_TRUE(app.dropped) << app.app->stderr_text();
+  EXPECT_EQ(app.next_outcome(), "ok") << app.app->stderr_text();
+  app.app->terminate();
+  EXPECT_EQ(app.app->wait_exit(20s), 0) << app.app->stderr_text();
+
+  EXPECT_EQ(uniform_fill(target, 8192), 2);
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, kOwner);
+  EXPECT_EQ(after.st_gid, kOwner);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(names_besides(folder.path(), {"shared.bin"}), std::set<std::string>{});
 }
 
 // A small file system of its own, mounted for as long as the value lives. Mounting needs the

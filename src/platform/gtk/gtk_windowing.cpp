@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/display_loss.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/gtk_pixbuf.h"
@@ -217,6 +218,7 @@ support::Result<std::unique_ptr<Windowing>> make_windowing(GtkOptions options) {
                                (display ? display : ""));
   }
   name_window_class();
+  clean_up_when_display_is_lost();
   return std::unique_ptr<Windowing>(std::make_unique<GtkWindowingImpl>(options));
 }
 

@@ -3,8 +3,11 @@
 // simpler.
 #ifndef _WIN32
 
+#include "platform/posix/file_replacement.h"
+
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,26 +40,78 @@ constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// ".<target>.orvel-write-<6 letters>": hidden, and telling a user whose file it was and what made
-// it. A target name too long for that keeps its start, cut between two characters.
-std::string temporary_name(std::string_view target) {
+// ".<target>.orvel-write-": the start of the names of the new files of `target`, telling a user
+// whose file it was and what made it. A target name too long for that and the random letters keeps
+// its start, cut between two characters.
+std::string temporary_prefix(std::string_view target) {
   constexpr std::size_t kRoom = kNameMax - 1 - kMarker.size() - kRandomLetters;
   if (target.size() > kRoom) {
     std::size_t cut = kRoom;
     while (cut > 0 && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80) --cut;
     target = target.substr(0, cut);
   }
+  return "." + std::string(target) + std::string(kMarker);
+}
+
+// A new file is named after its target with a slot number ("0" to "3"), so that the next write of
+// the same target finds what a killed write left without reading the folder: the first slot it
+// tries is taken. Looking costs nothing while the slot is free; a taken slot is looked at, freed if
+// its write is gone, and otherwise the next one is tried. When every slot is taken (more writes of
+// one file at once, or names some other user holds in a shared folder) the name ends in six random
+// letters instead, which nothing looks for.
+constexpr int kSlots = 4;
+
+std::string slot_name(std::string_view prefix, int slot) {
+  return std::string(prefix) + static_cast<char>('0' + slot);
+}
+
+// The prefix and six random letters: hidden, and never the name of another write's new file.
+std::string random_name(std::string_view prefix) {
   std::array<std::uint8_t, kRandomLetters> random{};
   (void)fill_random(random);
   // Distinct within the process even if the system's generator failed; O_EXCL does the rest.
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t mixed = counter.fetch_add(1, std::memory_order_relaxed);
-  std::string name = "." + std::string(target) + std::string(kMarker);
+  std::string name(prefix);
   for (const std::uint8_t byte : random) {
     name += kLetters[(byte + mixed) % kLetters.size()];
     mixed /= kLetters.size();
   }
   return name;
+}
+
+// Every write holds an exclusive lock on its new file for as long as the file has its name, so
+// that a lock taken without waiting tells a file whose process was killed from one still being
+// written. True once `file` is locked, or where the file system has no locks (its new files are
+// then never taken for leftovers); false when a cleaner took the file first and removes it.
+bool lock_as_written(int file) {
+  if (::flock(file, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK && errno != EINTR;
+  // A cleaner may have locked and removed the name between its making and the lock.
+  struct stat status {};
+  return ::fstat(file, &status) == 0 && status.st_nlink > 0;
+}
+
+// Whether `name` in `folder` is the file `status` describes.
+bool names_file(int folder, const std::string& name, const struct stat& status) {
+  struct stat named {};
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == status.st_dev && named.st_ino == status.st_ino;
+}
+
+// Removes `name` in `folder` when it is a regular file whose lock nobody holds: its write's
+// process was killed. Opened for writing where it can be, since some network file systems lock
+// only files open for writing. True when it removed it.
+bool remove_if_abandoned(int folder, const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | kFlags));
+  if (!file && errno == EACCES) {
+    file = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | kFlags));
+  }
+  struct stat opened {};
+  if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  // being written, or no locks
+  // Only while the name still leads to the file that was locked.
+  return names_file(folder, name, opened) && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 int open_retrying(const char* path, int flags, mode_t permissions = 0) {
@@ -89,8 +144,8 @@ int rename_keeping_existing(int folder, const char* from, const char* to) {
 
 // The new files of the whole-file writes in progress, for the exit path. Making, renaming and
 // removing one happen under the lock, so that the exit path finds each either listed or not yet
-// made, and once it has closed the list no new file is made and none takes a target's name.
-// Writing and flushing happen outside it.
+// made, and once it has closed the list no new file is made, none takes a target's name and no
+// target starts to be written in place. Writing and flushing happen outside it.
 class LiveFiles {
  public:
   struct Made {
@@ -98,18 +153,43 @@ class LiveFiles {
     FileDescriptor file;
   };
 
-  // A new file in `folder`, named after `target`, listed until renamed or removed. 0 or the error
-  // number.
+  // A new file in `folder`, named after `target`, listed until renamed or removed. A slot that
+  // holds what a killed write of `target` left is freed on the way; once one is found, the other
+  // slots are looked at too, for other writes of the killed process. 0 or the error number.
   int make(int folder, std::string_view target, mode_t permissions, Made& out) {
     const support::MutexLock lock(mutex_);
     if (closed_) return ECANCELED;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name(target);
-      FileDescriptor file(::openat(
+    const std::string prefix = temporary_prefix(target);
+    const auto create = [&](const std::string& name) {
+      return FileDescriptor(::openat(
           folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, permissions));
+    };
+    bool looked_at_every_slot = false;
+    for (int attempt = 0; attempt < kSlots + 100; ++attempt) {
+      std::string name = attempt < kSlots ? slot_name(prefix, attempt) : random_name(prefix);
+      FileDescriptor file = create(name);
+      int error = file ? 0 : errno;
+      if (error == EEXIST && attempt < kSlots && !listed(name) &&
+          remove_if_abandoned(folder, name)) {
+        for (int slot = 0; !looked_at_every_slot && slot < kSlots; ++slot) {
+          const std::string other = slot_name(prefix, slot);
+          if (slot != attempt && !listed(other)) (void)remove_if_abandoned(folder, other);
+        }
+        looked_at_every_slot = true;
+        file = create(name);
+        error = file ? 0 : errno;
+      }
       if (!file) {
-        if (errno == EEXIST || errno == EINTR) continue;
-        return errno;
+        if (error == EEXIST || error == EINTR) continue;
+        return error;
+      }
+      if (!lock_as_written(file.get())) {
+        // A cleaner took it: the name goes, unless another write has made a file under it since.
+        struct stat made {};
+        if (::fstat(file.get(), &made) == 0 && names_file(folder, name, made)) {
+          (void)::unlinkat(folder, name.c_str(), 0);
+        }
+        continue;
       }
       out = {.id = ++next_id_, .file = std::move(file)};
       entries_.emplace(out.id, Entry{folder, std::move(name)});
@@ -120,7 +200,8 @@ class LiveFiles {
 
   // The listed file takes the name `target` in its folder. 0 or the error number; ECANCELED once
   // the exit path has removed it.
-  int rename(std::uint64_t id, const std::string& target, bool keep_existing) {
+  int rename(std::uint64_t id, const std::string& target, bool keep_existing,
+             const posix::RenameCall& call) {
     const support::MutexLock lock(mutex_);
     const auto found = entries_.find(id);
     if (closed_ || found == entries_.end()) return ECANCELED;
@@ -128,12 +209,27 @@ class LiveFiles {
     int error = 0;
     if (keep_existing) {
       error = rename_keeping_existing(entry.folder, entry.name.c_str(), target.c_str());
+    } else if (call) {
+      error = call(entry.folder, entry.name.c_str(), target.c_str());
     } else if (::renameat(entry.folder, entry.name.c_str(), entry.folder, target.c_str()) != 0) {
       error = errno;
     }
     if (error == 0) entries_.erase(found);
     return error;
   }
+
+  // For a write that goes in place instead: removes its new file and counts the write as running
+  // until end_in_place. 0, or ECANCELED once the exit path has run.
+  int start_in_place(std::uint64_t id) {
+    const support::MutexLock lock(mutex_);
+    const auto found = entries_.find(id);
+    if (closed_ || found == entries_.end()) return ECANCELED;
+    (void)::unlinkat(found->second.folder, found->second.name.c_str(), 0);
+    entries_.erase(found);
+    in_place_.fetch_add(1);
+    return 0;
+  }
+  void end_in_place() noexcept { in_place_.fetch_sub(1); }
 
   // Removes the file unless it was renamed or the exit path removed it already.
   void remove(std::uint64_t id) noexcept {
@@ -152,10 +248,19 @@ class LiveFiles {
       if (std::chrono::steady_clock::now() >= deadline) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const support::MutexLock lock(mutex_, std::adopt_lock);
-    closed_ = true;
-    for (const auto& [id, entry] : entries_) (void)::unlinkat(entry.folder, entry.name.c_str(), 0);
-    entries_.clear();
+    {
+      const support::MutexLock lock(mutex_, std::adopt_lock);
+      closed_ = true;
+      for (const auto& [id, entry] : entries_) {
+        (void)::unlinkat(entry.folder, entry.name.c_str(), 0);
+      }
+      entries_.clear();
+    }
+    // A target being written in place holds part of its new content until the write ends.
+    const auto written_by = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (in_place_.load() > 0 && std::chrono::steady_clock::now() < written_by) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
  private:
@@ -168,6 +273,17 @@ class LiveFiles {
   bool closed_ ORVEL_GUARDED_BY(mutex_) = false;
   std::uint64_t next_id_ ORVEL_GUARDED_BY(mutex_) = 0;
   std::map<std::uint64_t, Entry> entries_ ORVEL_GUARDED_BY(mutex_);
+  std::atomic<int> in_place_{0};  // writes in place that started before the list closed
+
+  // Whether a write of this process has a new file of that name. Its lock keeps other processes
+  // off, but where flock is carried out with fcntl's locks (NFS) a process never conflicts with
+  // its own locks, and would take its own new file for a leftover.
+  bool listed(const std::string& name) const ORVEL_REQUIRES(mutex_) {
+    for (const auto& [id, entry] : entries_) {
+      if (entry.name == name) return true;
+    }
+    return false;
+  }
 };
 
 LiveFiles& live_files() {
@@ -175,26 +291,46 @@ LiveFiles& live_files() {
   return files;
 }
 
+// A write in place after a refused rename, counted as running while it lives.
+class InPlaceRun {
+ public:
+  InPlaceRun() = default;
+  InPlaceRun(const InPlaceRun&) = delete;
+  InPlaceRun& operator=(const InPlaceRun&) = delete;
+  ~InPlaceRun() { live_files().end_in_place(); }
+};
+
 // The new file of a regular target, until it takes the target's name.
 class NewFileWrite final : public ReplacingWrite {
  public:
-  NewFileWrite(FileDescriptor folder, LiveFiles::Made made, std::string target, bool keep_existing)
+  NewFileWrite(FileDescriptor folder, LiveFiles::Made made, std::string target, bool keep_existing,
+               posix::RenameCall rename)
       : folder_(std::move(folder)),
         file_(std::move(made.file)),
         id_(made.id),
         target_(std::move(target)),
-        keep_existing_(keep_existing) {}
+        keep_existing_(keep_existing),
+        rename_(std::move(rename)) {}
   ~NewFileWrite() override {
     if (!committed_) live_files().remove(id_);
   }
 
-  // The replaced file's owner and group (where the process may set them), then its permission
-  // bits, which a change of owner may have cleared.
-  [[nodiscard]] support::Status keep_metadata_of(const struct stat& old) {
-    if (::fchown(file_.get(), old.st_uid, old.st_gid) != 0) {
-      (void)::fchown(file_.get(), static_cast<uid_t>(-1), old.st_gid);
+  // The file this write replaces (`old`, open for writing, whose status is `status`): its owner
+  // and group go to the new file where the process may set them, then its permission bits, which
+  // a change of owner may have cleared. It is kept for a write in place.
+  [[nodiscard]] support::Status replace(FileDescriptor old, const struct stat& status) {
+    const bool owner_kept = ::fchown(file_.get(), status.st_uid, status.st_gid) == 0;
+    if (!owner_kept) (void)::fchown(file_.get(), static_cast<uid_t>(-1), status.st_gid);
+    if (::fchmod(file_.get(), status.st_mode & 07777) != 0) return os_error(errno);
+    // In a sticky folder only the owner of a file or of the folder may rename over the file, and a
+    // rename that works would still hand another user's file to this one: such a file is written
+    // in place, once the new content is complete. The folder is looked at only then.
+    if (!owner_kept && status.st_uid != ::geteuid()) {
+      struct stat folder {};
+      if (::fstat(folder_.get(), &folder) != 0) return os_error(errno);
+      in_place_planned_ = (folder.st_mode & S_ISVTX) != 0;
     }
-    if (::fchmod(file_.get(), old.st_mode & 07777) != 0) return os_error(errno);
+    old_ = std::move(old);
     return support::Unit{};
   }
 
@@ -202,16 +338,15 @@ class NewFileWrite final : public ReplacingWrite {
     return posix::write_some_to(file_.get(), bytes);
   }
 
-  support::Status flush() override {
-    while (::fsync(file_.get()) != 0) {
-      if (errno != EINTR) return os_error(errno);
-    }
-    return support::Unit{};
-  }
+  support::Status flush() override { return flush_file(file_.get()); }
 
-  support::Status commit() override {
-    if (committed_) return support::Unit{};
-    if (const int error = live_files().rename(id_, target_, keep_existing_); error != 0) {
+  support::Result<Commit> commit() override {
+    if (committed_) return Commit::done;
+    if (in_place_planned_) return Commit::write_in_place;
+    if (const int error = live_files().rename(id_, target_, keep_existing_, rename_); error != 0) {
+      if (old_ && !keep_existing_ && posix::refused_for_owner_or_mount(error)) {
+        return Commit::write_in_place;
+      }
       return os_error(error);
     }
     committed_ = true;
@@ -219,15 +354,43 @@ class NewFileWrite final : public ReplacingWrite {
     // without it) still holds the complete file under its name, so that is no failure.
     const FileDescriptor listing(::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing) (void)::fsync(listing.get());
-    return support::Unit{};
+    return Commit::done;
+  }
+
+  support::Status write_in_place(std::span<const std::uint8_t> bytes) override {
+    if (!old_ || committed_) return os_error(EINVAL);  // only after a refused commit
+    if (const int error = live_files().start_in_place(id_); error != 0) return os_error(error);
+    const InPlaceRun running;
+    committed_ = true;  // its new file is gone
+    // The new file's room comes back before the old file is emptied, so the room the complete new
+    // content took is there for it again.
+    file_.reset();
+    if (::ftruncate(old_.get(), 0) != 0) return os_error(errno);
+    const int target = old_.get();
+    if (auto written = write_every_byte(
+            [target](auto rest) { return posix::write_some_to(target, rest); }, bytes);
+        !written) {
+      return written;
+    }
+    return flush_file(target);
   }
 
  private:
+  static support::Status flush_file(int file) {
+    while (::fsync(file) != 0) {
+      if (errno != EINTR) return os_error(errno);
+    }
+    return support::Unit{};
+  }
+
   FileDescriptor folder_;
   FileDescriptor file_;
   std::uint64_t id_ = 0;
   std::string target_;
   bool keep_existing_ = false;
+  posix::RenameCall rename_;  // empty: the system's renameat
+  FileDescriptor old_;        // the replaced file, open for writing; none for a new one
+  bool in_place_planned_ = false;
   bool committed_ = false;
 };
 
@@ -240,7 +403,10 @@ class InPlaceWrite final : public ReplacingWrite {
     return posix::write_some_to(file_.get(), bytes);
   }
   support::Status flush() override { return support::Unit{}; }
-  support::Status commit() override { return support::Unit{}; }
+  support::Result<Commit> commit() override { return Commit::done; }
+  support::Status write_in_place(std::span<const std::uint8_t> /*bytes*/) override {
+    return os_error(EINVAL);  // it is written in place already
+  }
 
  private:
   FileDescriptor file_;
@@ -258,6 +424,8 @@ support::Result<std::unique_ptr<ReplacingWrite>> in_place(FileDescriptor file, b
 
 class SystemFileReplacer final : public FileReplacer {
  public:
+  explicit SystemFileReplacer(posix::RenameCall rename = {}) : rename_(std::move(rename)) {}
+
   support::Result<std::unique_ptr<ReplacingWrite>> begin(const std::filesystem::path& path,
                                                          const ReplaceMode& mode) override {
     // The target as it is now. An existing one is opened for writing, which checks that it may be
@@ -294,13 +462,18 @@ class SystemFileReplacer final : public FileReplacer {
         return in_place(std::move(existing), true);
       return os_error(error);
     }
-    auto write =
-        std::make_unique<NewFileWrite>(std::move(folder), std::move(made), target, mode.create_new);
+    auto write = std::make_unique<NewFileWrite>(std::move(folder), std::move(made), target,
+                                                mode.create_new, rename_);
     if (existing) {
-      if (auto kept = write->keep_metadata_of(old); !kept) return std::move(kept).error();
+      if (auto kept = write->replace(std::move(existing), old); !kept) {
+        return std::move(kept).error();
+      }
     }
     return std::unique_ptr<ReplacingWrite>(std::move(write));
   }
+
+ private:
+  posix::RenameCall rename_;  // empty: the system's renameat
 };
 
 }  // namespace
@@ -312,6 +485,10 @@ FileReplacer& system_file_replacer() {
 
 void abandon_file_replacements() noexcept {
   live_files().abandon();
+}
+
+std::unique_ptr<FileReplacer> posix::file_replacer_renaming_with(RenameCall rename) {
+  return std::make_unique<SystemFileReplacer>(std::move(rename));
 }
 
 }  // namespace orvel::platform

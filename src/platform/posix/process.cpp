@@ -1,14 +1,22 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace orvel::platform {
@@ -65,6 +73,82 @@ void* thread_entry(void* raw) {
   return nullptr;
 }
 
+std::atomic<ExitCleanup> g_exit_cleanup{nullptr};
+enum class CleanupState { not_run, running, done };
+std::atomic<CleanupState> g_cleanup_state{CleanupState::not_run};
+thread_local bool t_in_cleanup = false;
+
+// SIGHUP and SIGQUIT end the process as they always did, after the exit cleanup. A handler may do
+// little more than write to a pipe, so a thread of its own reads the pipe and runs the cleanup as
+// ordinary code, then ends the process with the same signal: whoever waits for the process learns
+// which one, and SIGQUIT still leaves a core where that is allowed.
+constexpr std::array<int, 2> kEndSignals = {SIGHUP, SIGQUIT};
+int g_end_signal_pipe[2] = {-1, -1};
+
+void on_end_signal(int signal_number) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signal_number);
+  (void)!::write(g_end_signal_pipe[1], &byte, 1);  // a full pipe: one is on its way already
+  errno = saved;
+}
+
+void* watch_end_signals(void* /*unused*/) {
+  set_current_thread_system_name("end signals");
+  unsigned char signal_number = 0;
+  for (;;) {
+    const ssize_t count = ::read(g_end_signal_pipe[0], &signal_number, 1);
+    if (count == 1) break;
+    if (count < 0 && errno == EINTR) continue;
+    return nullptr;
+  }
+  run_exit_cleanup();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(signal_number, &default_action, nullptr);
+  sigset_t only{};
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);  // not reached: the signal's default is to end the process
+}
+
+// False when the watcher could not be started; the signals then keep their default. A signal the
+// process was started with ignored (nohup, a background job) stays ignored.
+bool handle_end_signals() {
+  if (::pipe2(g_end_signal_pipe, O_CLOEXEC) != 0) return false;
+  (void)::fcntl(g_end_signal_pipe[1], F_SETFL, O_NONBLOCK);
+  ThreadAttributes attributes;
+  pthread_t watcher{};
+  if (attributes.status() != 0 || pthread_attr_setstacksize(attributes.get(), 256 * 1024) != 0 ||
+      pthread_create(&watcher, attributes.get(), &watch_end_signals, nullptr) != 0) {
+    ::close(g_end_signal_pipe[0]);
+    ::close(g_end_signal_pipe[1]);
+    return false;
+  }
+  (void)pthread_detach(watcher);
+  struct sigaction action {};
+  action.sa_handler = &on_end_signal;
+  action.sa_flags = SA_RESTART;
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal_number : kEndSignals) {
+    struct sigaction inherited {};
+    if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  return true;
+}
+
+std::terminate_handler g_previous_terminate = nullptr;
+
+[[noreturn]] void on_terminate() {
+  run_exit_cleanup();
+  if (g_previous_terminate) g_previous_terminate();  // the library's report, then abort
+  std::abort();
+}
+
 }  // namespace
 
 support::Status write_stderr(std::string_view bytes) {
@@ -81,10 +165,37 @@ support::Status write_stderr(std::string_view bytes) {
 }
 
 void prepare_process() {
-  std::signal(SIGPIPE, SIG_IGN);
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    (void)handle_end_signals();
+    g_previous_terminate = std::set_terminate(&on_terminate);
+  });
+}
+
+void set_exit_cleanup(ExitCleanup cleanup) {
+  g_exit_cleanup.store(cleanup);
+}
+
+void run_exit_cleanup() noexcept {
+  if (t_in_cleanup) return;
+  auto expected = CleanupState::not_run;
+  if (g_cleanup_state.compare_exchange_strong(expected, CleanupState::running)) {
+    t_in_cleanup = true;
+    if (const ExitCleanup cleanup = g_exit_cleanup.load()) cleanup();
+    t_in_cleanup = false;
+    g_cleanup_state.store(CleanupState::done);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (g_cleanup_state.load() != CleanupState::done &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void exit_process(int status) {
+  run_exit_cleanup();
   std::fflush(stdout);
   ::_exit(status);
 }

@@ -27,8 +27,15 @@ std::optional<WriteFailure> write_whole_file(platform::FileReplacer& files,
   if (auto flushed = write->flush(); !flushed) {
     return WriteFailure{WriteStep::write, std::move(flushed).error()};
   }
-  if (auto committed = write->commit(); !committed) {
-    return WriteFailure{WriteStep::write, std::move(committed).error()};
+  auto committed = write->commit();
+  if (!committed) return WriteFailure{WriteStep::write, std::move(committed).error()};
+  // The new file cannot take the file's place (another user's file in a sticky folder, a file
+  // mounted over): the file itself takes the content, now that the room it needs and the device
+  // have taken all of it once.
+  if (committed.value() == platform::Commit::write_in_place) {
+    if (auto written = write->write_in_place(bytes); !written) {
+      return WriteFailure{WriteStep::write, std::move(written).error()};
+    }
   }
   return std::nullopt;
 }

@@ -24,7 +24,9 @@ struct WriteFailure {
 // Appending writes the file in place, as it always did. Otherwise the file is replaced only by its
 // complete new content: written beside it, flushed, then put in its place (`files`), so that a
 // failure at any step, a full disk or the process ending leaves it as it was and leaves no new
-// file behind.
+// file behind. Where the system refuses the new file the file's place for who owns the old one or
+// how it is mounted, the complete new content, once written and flushed beside it, goes into the
+// file itself, which keeps its owner and permissions; the new file goes first.
 [[nodiscard]] std::optional<WriteFailure> write_whole_file(platform::FileReplacer& files,
                                                            const std::filesystem::path& path,
                                                            const WriteOptions& options,

@@ -49,12 +49,14 @@ class IpcSchemeTest : public ::testing::Test {
   };
 
   IpcSchemeTest()
-      : acceptance_(kKey,
-                    [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request,
-                           ipc::Responder responder) {
-                      accepted_.push_back(Accepted{std::move(request)});
-                      responder.respond(ipc::answer_json("1.0.0"));
-                    }),
+      : acceptance_(
+            kKey,
+            [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request,
+                   ipc::Responder responder) {
+              accepted_.push_back(Accepted{std::move(request)});
+              responder.respond(ipc::answer_json("1.0.0"));
+            },
+            wrong_keys_),
         handler_(
             acceptance_,
             [](std::string_view label, std::string_view origin) {
@@ -78,6 +80,12 @@ class IpcSchemeTest : public ::testing::Test {
   }
 
   BridgeCalls calls_;
+  // Wrong keys are reported here, each on its own line: the test moves the clock past the burst.
+  WrongKeyReport::Clock::time_point now_{};
+  std::string wrong_key_lines_;
+  WrongKeyReport wrong_keys_{[this] { return now_; },
+                             [this](std::string_view line) { wrong_key_lines_ += line; },
+                             [](WrongKeyReport::Clock::time_point) {}};
   AcceptancePath acceptance_;
   IpcSchemeHandler handler_;
   std::vector<Accepted> accepted_;
@@ -226,16 +234,18 @@ TEST_F(IpcSchemeTest, EveryCallThatReachedTheShellIsRemembered) {
 // The responder is let go at once, unanswered: the windowing layer then ends the request as a
 // failed load instead of keeping it.
 TEST_F(IpcSchemeTest, WrongKeyGetsNoAnswerAndTheLineHidesTheRealKey) {
-  for (const char* wrong : {"", "0123456789abcdefghiX", "zz"}) {
-    ::testing::internal::CaptureStderr();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "\"\""}, {"0123456789abcdefghiX", "0123456789abcdef... (20 bytes)"}, {"zz", "zz"}};
+  for (const auto& [wrong, shown] : cases) {
+    wrong_key_lines_.clear();
+    now_ += std::chrono::hours(1);
     bool held = true;
     const auto response = serve(with_header(call(), "Wevra-Invoke-Key", wrong), "main", &held);
-    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(response) << wrong;
     EXPECT_FALSE(held) << wrong;
-    EXPECT_EQ(err,
-              std::string("__WEVRA_INVOKE_KEY__ expected <hidden> but received ") + wrong + "\n");
-    EXPECT_EQ(err.find(kKey), std::string::npos);
+    EXPECT_EQ(wrong_key_lines_, "__WEVRA_INVOKE_KEY__ expected <hidden> but received " + shown +
+                                    " for plugin:app|version from https://app.orvel.fr\n");
+    EXPECT_EQ(wrong_key_lines_.find(kKey), std::string::npos);
   }
   EXPECT_TRUE(accepted_.empty());
 }

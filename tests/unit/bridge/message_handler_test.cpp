@@ -23,13 +23,15 @@ std::string message(std::string_view key = kKey, std::string_view options = "nul
 class MessageHandlerTest : public ::testing::Test {
  protected:
   MessageHandlerTest()
-      : acceptance_(std::string(kKey),
-                    [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
-                           ipc::Responder responder) {
-                      callers_.push_back(caller->webview_label);
-                      requests_.push_back(std::move(request));
-                      responder.respond(next_answer_);
-                    }),
+      : acceptance_(
+            std::string(kKey),
+            [this](std::shared_ptr<ipc::Caller> caller, ipc::CommandRequest request,
+                   ipc::Responder responder) {
+              callers_.push_back(caller->webview_label);
+              requests_.push_back(std::move(request));
+              responder.respond(next_answer_);
+            },
+            wrong_keys_),
         handler_(
             acceptance_,
             [this](std::string_view label, std::string_view token) {
@@ -51,6 +53,10 @@ class MessageHandlerTest : public ::testing::Test {
   fakes::FakeWebviewScripts scripts_;
   BridgeCalls bridge_calls_;
   ipc::CommandAnswer next_answer_ = ipc::JsonAnswer{"\"1.0.0\""};
+  std::string wrong_key_lines_;
+  WrongKeyReport wrong_keys_{[] { return WrongKeyReport::Clock::now(); },
+                             [this](std::string_view line) { wrong_key_lines_ += line; },
+                             [](WrongKeyReport::Clock::time_point) {}};
   AcceptancePath acceptance_;
   FallbackMessageHandler handler_;
   std::vector<std::string> callers_;
@@ -129,10 +135,10 @@ TEST_F(MessageHandlerTest, AnUnreadableMessageGetsOnlyAConsoleError) {
 }
 
 TEST_F(MessageHandlerTest, AWrongKeyAGoneWebviewOrAnUnknownDocumentGetNothing) {
-  ::testing::internal::CaptureStderr();
   handler_("main", kFrontEnd, kDocument, message("wrong"));
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong\n");
+  EXPECT_EQ(wrong_key_lines_,
+            "__WEVRA_INVOKE_KEY__ expected <hidden> but received wrong for plugin:app|version "
+            "from https://app.example\n");
 
   handler_("gone", kFrontEnd, kDocument, message());
   handler_("gone", kFrontEnd, kDocument, "not even JSON");
@@ -161,9 +167,8 @@ TEST_F(MessageHandlerTest, ACallThatCameOverTheBridgeIsRefusedAsAMessage) {
   // The same identifier from another document is another call; a wrong key still gets nothing.
   handler_("main", {"first", "https://app.example"}, kDocument, message());
   EXPECT_EQ(requests_.size(), 1u);
-  ::testing::internal::CaptureStderr();
   handler_("main", kFrontEnd, kDocument, message("wrong"));
-  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(wrong_key_lines_, "");
   EXPECT_EQ(scripts_.scripts().size(), 3u);
 }
 

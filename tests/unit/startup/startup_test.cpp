@@ -1,9 +1,24 @@
 #include "startup/run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "context/build_context.h"
 #include "fakes/fake_windowing.h"
+#include "platform/os_file.h"
 #include "platform/process.h"
 #include "support/panic.h"
 
@@ -116,6 +131,56 @@ TEST_F(StartupDeathTest, ContextThreadHasItsEightMebibyteStack) {
       .make_windowing = marking_factory([](fakes::FakeWindowing& w) { w.close("main"); }),
   };
   EXPECT_EXIT(std::exit(main_entry(deps)), ::testing::ExitedWithCode(0), "");
+}
+
+// Every end of the process that still runs code removes the new files of whole-file writes in
+// progress, so that none is left beside its file: a panic or an exception that leaves start-up,
+// std::terminate, SIGHUP, SIGQUIT. Each child begins a write, then meets its end in the loop.
+TEST_F(StartupDeathTest, EveryEndRemovesTheNewFilesOfWritesInProgress) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes in the folder the test reads
+  const struct rlimit no_core {};            // SIGQUIT's core is not wanted
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvel-ends-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  std::ofstream(folder / "a.txt") << "old";
+  const auto ending = [&](std::function<void()> end) {
+    const StartupDeps deps{.build_context = &good_context,
+                           .make_windowing = marking_factory([end, folder](fakes::FakeWindowing&) {
+                             auto write =
+                                 platform::system_file_replacer().begin(folder / "a.txt", {});
+                             const std::vector<std::uint8_t> bytes(4096, 'n');
+                             if (!write || !write.value()->write_all(bytes)) std::_Exit(3);
+                             end();
+                           })};
+    std::exit(main_entry(deps));
+  };
+  const auto left = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  EXPECT_EXIT(ending([] { support::panic("stop"); }), ::testing::ExitedWithCode(101), "stop");
+  EXPECT_EQ(left(), std::set<std::string>{"a.txt"});
+  EXPECT_EXIT(ending([] { throw std::runtime_error("thrown"); }), ::testing::ExitedWithCode(101),
+              "thrown");
+  EXPECT_EQ(left(), std::set<std::string>{"a.txt"});
+  EXPECT_EXIT(ending([] { std::terminate(); }), ::testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EQ(left(), std::set<std::string>{"a.txt"});
+  for (const int signal_number : {SIGHUP, SIGQUIT}) {
+    // The signal ends the process from the thread that watches for it, whatever the loop does.
+    EXPECT_EXIT(ending([signal_number] {
+                  ::kill(::getpid(), signal_number);
+                  for (;;) ::pause();
+                }),
+                ::testing::KilledBySignal(signal_number), "")
+        << signal_number;
+    EXPECT_EQ(left(), std::set<std::string>{"a.txt"}) << signal_number;
+  }
+  std::ifstream in(folder / "a.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Panic, ReportForm) {

@@ -1,15 +1,21 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,9 +23,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/missing_tool.h"
 #include "platform/os_file.h"
+#include "platform/posix/file_replacement.h"
 
 namespace orvel::platform {
 namespace {
@@ -27,7 +36,8 @@ namespace {
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::regex kNewFileName(R"(\..*\.orvel-write-[A-Za-z0-9]{6})");
+// A slot number, or six random letters once every slot is taken.
+const std::regex kNewFileName(R"(\..*\.orvel-write-([0-3]|[A-Za-z0-9]{6}))");
 
 class FileReplacement : public ::testing::Test {
  protected:
@@ -137,57 +147,283 @@ TEST_F(FileReplacement, CreateNewNeverReplacesAFileThatAppearedMeanwhile) {
   EXPECT_EQ(names(), (std::set<std::string>{"dir", "late.txt"}));
 }
 
-// Takes new files away from a folder for as long as it lives: immutable for the superuser, read
-// and search only for anyone else. Whether it could is `held`.
+// A folder that takes no new file while a file in it stays writable, for as long as the value
+// lives. For the superuser the folder is immutable; where the temporary folder's file system has
+// no such flag (tmpfs, overlayfs), the folder is made on a small ext4 file system of its own, an
+// image loop-mounted for the test. For anyone else it is read and search only.
 class NoNewFiles {
  public:
-  explicit NoNewFiles(const stdfs::path& folder) : folder_(folder) {
-    if (::geteuid() != 0) {
-      held = ::chmod(folder.c_str(), 0555) == 0;
+  explicit NoNewFiles(const stdfs::path& root) : root_(root) {
+    folder_ = root / "locked";
+    stdfs::create_directory(folder_);
+    if (::geteuid() != 0 || can_be_immutable(folder_)) return;
+    const stdfs::path image = root / "ext4.img";
+    const stdfs::path mount_point = root / "mnt";
+    stdfs::create_directory(mount_point);
+    std::ofstream(image).close();
+    stdfs::resize_file(image, 16 << 20);
+    if (std::system(("mkfs.ext4 -q -F " + image.string() + " >/dev/null 2>&1").c_str()) != 0) {
+      why_ = "mkfs.ext4 (e2fsprogs)";
       return;
     }
-    descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags_) != 0) return;
-    int immutable = flags_ | FS_IMMUTABLE_FL;
-    held = ::ioctl(descriptor_, FS_IOC_SETFLAGS, &immutable) == 0;
+    if (std::system(("mount -o loop " + image.string() + " " + mount_point.string()).c_str()) !=
+        0) {
+      why_ = "a loop-mounted ext4 image (mount -o loop)";
+      return;
+    }
+    mounted_ = mount_point;
+    folder_ = mount_point / "locked";
+    stdfs::create_directory(folder_);
+    if (!can_be_immutable(folder_)) why_ = "an immutable flag on ext4";
   }
   ~NoNewFiles() {
     if (descriptor_ >= 0) {
       (void)::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags_);
       ::close(descriptor_);
-    } else {
+    } else if (::geteuid() != 0) {
       (void)::chmod(folder_.c_str(), 0700);
+    }
+    if (!mounted_.empty()) {
+      std::error_code ignored;
+      stdfs::remove_all(folder_, ignored);
+      (void)::umount2(mounted_.c_str(), MNT_DETACH);
     }
   }
   NoNewFiles(const NoNewFiles&) = delete;
   NoNewFiles& operator=(const NoNewFiles&) = delete;
 
-  bool held = false;
+  // The folder, writable until lock().
+  [[nodiscard]] const stdfs::path& folder() const { return folder_; }
+  // What is missing to make it, or empty.
+  [[nodiscard]] const std::string& missing() const { return why_; }
+
+  // Takes new files away from the folder; false when that failed.
+  [[nodiscard]] bool lock() {
+    if (!why_.empty()) return false;
+    if (::geteuid() != 0) return ::chmod(folder_.c_str(), 0555) == 0;
+    descriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags_) != 0) return false;
+    int immutable = flags_ | FS_IMMUTABLE_FL;
+    return ::ioctl(descriptor_, FS_IOC_SETFLAGS, &immutable) == 0;
+  }
 
  private:
+  static bool can_be_immutable(const stdfs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool can = false;
+    if (descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
+      int immutable = flags | FS_IMMUTABLE_FL;
+      can = ::ioctl(descriptor, FS_IOC_SETFLAGS, &immutable) == 0;
+      if (can) (void)::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+    }
+    if (descriptor >= 0) ::close(descriptor);
+    return can;
+  }
+
+  stdfs::path root_;
   stdfs::path folder_;
+  stdfs::path mounted_;
+  std::string why_;
   int descriptor_ = -1;
   int flags_ = 0;
 };
 
 TEST_F(FileReplacement, AFolderThatTakesNoNewFileHasItsFileWrittenInPlace) {
-  put("a.txt", "old content");
-  const NoNewFiles locked(root_);
-  if (!locked.held) GTEST_SKIP() << "this file system cannot refuse new files here";
-  auto write = begin("a.txt");
-  ASSERT_TRUE(write);
-  EXPECT_EQ(contents("a.txt"), "");  // emptied at the start, as a truncating open does
-  ASSERT_TRUE(write->write_all(bytes_of("new")).ok());
-  EXPECT_EQ(contents("a.txt"), "new");
-  ASSERT_TRUE(write->flush().ok());
-  ASSERT_TRUE(write->commit().ok());
-  EXPECT_EQ(names(), (std::set<std::string>{"a.txt"}));
+  NoNewFiles locked(root_);
+  if (!locked.missing().empty()) ORVEL_MISSING_TOOL(locked.missing());
+  const stdfs::path file = locked.folder() / "a.txt";
+  std::ofstream(file) << "old content";
+  ASSERT_TRUE(locked.lock()) << "the folder still takes new files";
+  auto begun = system_file_replacer().begin(file, {});
+  ASSERT_TRUE(begun.ok()) << begun.error().message;
+  const auto read = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto& write = *begun.value();
+  EXPECT_EQ(read(), "");  // emptied at the start, as a truncating open does
+  ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
+  EXPECT_EQ(read(), "new");
+  ASSERT_TRUE(write.flush().ok());
+  const auto committed = write.commit();
+  ASSERT_TRUE(committed.ok());
+  EXPECT_EQ(committed.value(), Commit::done);
+  std::set<std::string> inside;
+  for (const auto& entry : stdfs::directory_iterator(locked.folder())) {
+    inside.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(inside, (std::set<std::string>{"a.txt"}));
   // A new file there is refused as the opening refused it.
-  const auto created = system_file_replacer().begin(root_ / "b.txt", {});
+  const auto created = system_file_replacer().begin(locked.folder() / "b.txt", {});
   ASSERT_FALSE(created.ok());
   EXPECT_TRUE(created.error().message.ends_with("(os error 13)") ||
               created.error().message.ends_with("(os error 1)"))
       << created.error().message;
+}
+
+// Where the system refuses the rename for who owns the file or how it is mounted, the commit
+// changes nothing and says so; the write in place then gives the file the content, keeping the
+// file itself (owner, permissions, identity), and the new file goes. Other refusals fail.
+TEST_F(FileReplacement, ARenameRefusedForOwnerOrMountLeavesTheWriteToTheFileItself) {
+  int refusal = 0;
+  const auto files = posix::file_replacer_renaming_with(
+      [&refusal](int, const char*, const char*) { return refusal; });
+  for (const int error : {EPERM, EBUSY, EXDEV}) {
+    put("a.txt", "old content");
+    ASSERT_EQ(::chmod((root_ / "a.txt").c_str(), 0604), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((root_ / "a.txt").c_str(), &before), 0);
+    refusal = error;
+    auto begun = files->begin(root_ / "a.txt", {});
+    ASSERT_TRUE(begun.ok()) << begun.error().message;
+    auto& write = *begun.value();
+    ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
+    ASSERT_TRUE(write.flush().ok());
+    const auto committed = write.commit();
+    ASSERT_TRUE(committed.ok()) << error << ": " << committed.error().message;
+    EXPECT_EQ(committed.value(), Commit::write_in_place) << error;
+    EXPECT_EQ(contents("a.txt"), "old content") << error;
+    EXPECT_EQ(names().size(), 2u) << error;  // the new file waits for the write in place
+    ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok()) << error;
+    EXPECT_EQ(contents("a.txt"), "new") << error;
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << error;
+    struct stat after {};
+    ASSERT_EQ(::stat((root_ / "a.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << error;
+    EXPECT_EQ(after.st_mode & 07777, 0604u) << error;
+  }
+
+  // A new file has no old one to write in place; other refusals are failures. Either way the
+  // target stays and the new file goes.
+  for (const auto& [error, name] : std::vector<std::pair<int, std::string>>{
+           {EPERM, "fresh.txt"}, {ENOSPC, "a.txt"}, {EIO, "a.txt"}}) {
+    refusal = error;
+    auto begun = files->begin(root_ / name, {});
+    ASSERT_TRUE(begun.ok()) << begun.error().message;
+    ASSERT_TRUE(begun.value()->write_all(bytes_of("newer")).ok());
+    const auto committed = begun.value()->commit();
+    ASSERT_FALSE(committed.ok()) << name << " " << error;
+    EXPECT_EQ(committed.error().message, os_error_text(error));
+    begun.value().reset();
+    EXPECT_EQ(contents("a.txt"), "new");
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << name << " " << error;
+  }
+}
+
+// The superuser mounts a file over the target, as a container's bind mount does: the rename over
+// a mount point is refused (EBUSY) and the mounted file gets the content in place.
+TEST_F(FileReplacement, AFileMountedOverTheTargetIsWrittenInPlace) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to mount a file)");
+  put("source.txt", "old content");
+  put("a.txt", "");
+  ASSERT_EQ(
+      ::mount((root_ / "source.txt").c_str(), (root_ / "a.txt").c_str(), nullptr, MS_BIND, nullptr),
+      0)
+      << std::strerror(errno);
+  auto begun = system_file_replacer().begin(root_ / "a.txt", {});
+  ASSERT_TRUE(begun.ok()) << begun.error().message;
+  auto& write = *begun.value();
+  ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
+  ASSERT_TRUE(write.flush().ok());
+  const auto committed = write.commit();
+  ASSERT_TRUE(committed.ok()) << committed.error().message;
+  EXPECT_EQ(committed.value(), Commit::write_in_place);
+  ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok());
+  begun.value().reset();
+  EXPECT_EQ(contents("a.txt"), "new");
+  ASSERT_EQ(::umount2((root_ / "a.txt").c_str(), MNT_DETACH), 0);
+  EXPECT_EQ(contents("source.txt"), "new");
+  EXPECT_EQ(names(), (std::set<std::string>{"a.txt", "source.txt"}));
+}
+
+// In a sticky folder a process that is not the superuser and cannot give the new file the old
+// one's owner writes the file in place, without trying the rename: a refused one would answer
+// EPERM, and one the folder's owner may make would hand another user's file to it. Run as another
+// user in a child process.
+TEST_F(FileReplacement, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to own files as other users)");
+  constexpr uid_t kWriter = 65534;
+  constexpr uid_t kOwner = 4242;
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const uid_t folder_owner : {uid_t{0}, kWriter}) {
+    const stdfs::path folder = root_ / ("sticky-" + std::to_string(folder_owner));
+    stdfs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), folder_owner, folder_owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const stdfs::path file = folder / "shared.txt";
+    std::ofstream(file) << "old content";
+    ASSERT_EQ(::chown(file.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+    const auto as_writer = [&] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kWriter, kWriter, kWriter) != 0 ||
+          ::setresuid(kWriter, kWriter, kWriter) != 0) {
+        std::_Exit(2);
+      }
+      auto begun = system_file_replacer().begin(file, {});
+      if (!begun) std::_Exit(3);
+      auto& write = *begun.value();
+      if (!write.write_all(bytes_of("new")) || !write.flush()) std::_Exit(4);
+      const auto committed = write.commit();
+      if (!committed || committed.value() != Commit::write_in_place) std::_Exit(5);
+      if (!write.write_in_place(bytes_of("new"))) std::_Exit(6);
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(as_writer(), ::testing::ExitedWithCode(0), "") << folder_owner;
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new") << folder_owner;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kOwner) << folder_owner;
+    EXPECT_EQ(after.st_mode & 07777, 0666u) << folder_owner;
+    std::set<std::string> inside;
+    for (const auto& entry : stdfs::directory_iterator(folder)) {
+      inside.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inside, (std::set<std::string>{"shared.txt"})) << folder_owner;
+  }
+}
+
+// What earlier writes of the same file left: the next write removes the new file of a write whose
+// process ended without tidying up (killed), and leaves the new file of a write still running
+// (whose lock is held), the leftovers of other files and names no write of the file makes.
+TEST_F(FileReplacement, AWriteRemovesTheLeftoversOfKilledWritesOfItsFileOnly) {
+  put("a.txt", "old");
+  auto running = begin("a.txt");  // still running: it holds its lock
+  ASSERT_TRUE(running);
+  // A writer that ends in the middle of its write, as a killed process would.
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    auto begun = system_file_replacer().begin(root_ / "a.txt", {});
+    if (begun && begun.value()->write_all(bytes_of("half a"))) ::_exit(0);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The running write has the first slot; the killed one, which left the running one's file, the
+  // second.
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"a.txt", ".a.txt.orvel-write-0", ".a.txt.orvel-write-1"}));
+  put(".a.txt.orvel-write-3", "killed earlier");
+  const std::set<std::string> kept = {".b.txt.orvel-write-0", ".a.txt.orvel-write-k3Xq9Z",
+                                      ".a.txt.orvel-write-7"};
+  for (const std::string& name : kept) put(name, "not a killed write of a.txt in a slot");
+
+  auto next = begin("a.txt");
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(next->write_all(bytes_of("new")).ok());
+  ASSERT_TRUE(next->flush().ok());
+  ASSERT_TRUE(next->commit().ok());
+  std::set<std::string> expected = kept;
+  expected.insert({"a.txt", ".a.txt.orvel-write-0"});
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(contents("a.txt"), "new");
+  running.reset();
+  expected.erase(".a.txt.orvel-write-0");
+  EXPECT_EQ(names(), expected);
 }
 
 // Writers replacing one file at once, and a reader beside them: the reader only ever sees one
@@ -279,6 +515,34 @@ TEST_F(FileReplacement, TheExitPathLeavesNoNewFileAndNoLaterRename) {
       if (contents("t" + std::to_string(w)) != kept[w]) problems += "a target changed later\n";
     }
     if (system_file_replacer().begin(root_ / "t0", {}).ok()) problems += "a later write began\n";
+    std::fputs(problems.c_str(), stderr);
+    stdfs::remove_all(root_);
+    std::_Exit(problems.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(exit_path(), ::testing::ExitedWithCode(0), "");
+}
+
+// A write that must go in place and has not started when the exit path runs never starts: the
+// file keeps its old content and the new file is gone.
+TEST_F(FileReplacement, TheExitPathRefusesAWriteInPlaceThatHasNotStarted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto exit_path = [&] {
+    put("a.txt", "old");
+    const auto files =
+        posix::file_replacer_renaming_with([](int, const char*, const char*) { return EBUSY; });
+    auto begun = files->begin(root_ / "a.txt", {});
+    std::string problems;
+    if (!begun) std::_Exit(2);
+    auto& write = *begun.value();
+    const auto committed = write.write_all(bytes_of("new")) ? write.commit() : support::Error{};
+    if (!committed || committed.value() != Commit::write_in_place) problems += "no fallback\n";
+    abandon_file_replacements();
+    const auto written = write.write_in_place(bytes_of("new"));
+    if (written || written.error().message != "Operation canceled (os error 125)") {
+      problems += "the write in place was not refused\n";
+    }
+    if (contents("a.txt") != "old") problems += "the file changed\n";
+    if (names() != std::set<std::string>{"a.txt"}) problems += "a new file is left\n";
     std::fputs(problems.c_str(), stderr);
     stdfs::remove_all(root_);
     std::_Exit(problems.empty() ? 0 : 1);

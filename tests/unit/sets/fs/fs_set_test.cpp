@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "fakes/fake_known_folders.h"
 #include "fakes/run_set_command.h"
 #include "ipc/command.h"
+#include "platform/os_file.h"
 #include "sets/fs/scope.h"
 #include "sets/path/base_directory.h"
 
@@ -582,6 +584,52 @@ TEST_F(FsCommands, WriteFileThatFailsLeavesTheFileAsItWasAndNothingBeside) {
   files_.fail_at = Step::none;
   EXPECT_EQ(write_file(at("docs/a.txt"), body), kNull);
   EXPECT_EQ(contents("docs/a.txt"), std::string(body.begin(), body.end()));
+  EXPECT_EQ(names_in("docs"), before);
+}
+
+// A rename refused for who owns the file or how it is mounted (the seam's fake makes the system's
+// rename answer EPERM, EBUSY or EXDEV): the file itself takes the whole content once it has been
+// written and flushed beside it, and stays the same file. Any other refusal, or one for a new file,
+// fails and leaves everything as it was; a failing write in place is answered with its failure.
+TEST_F(FsCommands, WriteFileWhoseRenameIsRefusedForOwnerOrMountWritesTheFileInPlace) {
+  ASSERT_TRUE(scope_.admit_folder(at("docs"), false));
+  const std::string target = at("docs/a.txt");
+  const std::set<std::string> before = names_in("docs");
+  for (const int error : {EPERM, EBUSY, EXDEV}) {
+    write_bytes("docs/a.txt", "old content, longer than the new");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    struct stat old {};
+    ASSERT_EQ(::stat(target.c_str(), &old), 0);
+    files_.refuse_rename_with = error;
+    EXPECT_EQ(write_file(target, ipc::Bytes{'n', 'e', 'w'}), kNull) << error;
+    EXPECT_EQ(contents("docs/a.txt"), "new") << error;
+    EXPECT_EQ(names_in("docs"), before) << error;
+    struct stat now {};
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino) << error;
+    EXPECT_EQ(now.st_mode & 07777, 0640u) << error;
+  }
+
+  struct Case {
+    int refusal;
+    std::string name;
+  };
+  for (const Case& c :
+       std::vector<Case>{{ENOSPC, "docs/a.txt"}, {EIO, "docs/a.txt"}, {EPERM, "docs/new.txt"}}) {
+    files_.refuse_rename_with = c.refusal;
+    EXPECT_EQ(write_file(at(c.name), ipc::Bytes{'x'}),
+              failure("failed to write bytes to file at path: " + at(c.name) +
+                      " with error: " + platform::os_error_text(c.refusal)))
+        << c.name << " " << c.refusal;
+    EXPECT_EQ(contents("docs/a.txt"), "new") << c.refusal;
+    EXPECT_EQ(names_in("docs"), before) << c.refusal;
+  }
+
+  files_.refuse_rename_with = EPERM;
+  files_.fail_at = fakes::FailingFileReplacer::Step::write_in_place;
+  EXPECT_EQ(write_file(target, ipc::Bytes{'x'}),
+            failure("failed to write bytes to file at path: " + target +
+                    " with error: No space left on device (os error 28)"));
   EXPECT_EQ(names_in("docs"), before);
 }
 
