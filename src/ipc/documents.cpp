@@ -37,10 +37,7 @@ DocumentNumber Documents::poster(std::string_view webview_label, std::string_vie
 
 DocumentNumber Documents::end_current(std::string_view webview_label) {
   const support::MutexLock lock(mutex_);
-  auto it = webviews_.find(webview_label);
-  if (it == webviews_.end())
-    it = webviews_.emplace(std::string(webview_label), WebviewDocuments{}).first;
-  WebviewDocuments& view = it->second;
+  WebviewDocuments& view = webviews_.try_emplace(std::string(webview_label)).first->second;
   if (view.shown.known()) {
     view.ended.emplace_back(std::move(view.shown.token), view.shown.number);
     if (view.ended.size() > kEndedKept) view.ended.pop_front();
@@ -51,11 +48,9 @@ DocumentNumber Documents::end_current(std::string_view webview_label) {
 
 void Documents::identify(std::string_view webview_label, std::string token, std::string origin) {
   const support::MutexLock lock(mutex_);
-  auto it = webviews_.find(webview_label);
-  if (it == webviews_.end())
-    it = webviews_.emplace(std::string(webview_label), WebviewDocuments{}).first;
-  it->second.shown.token = std::move(token);
-  it->second.shown.origin = std::move(origin);
+  ShownDocument& shown = webviews_.try_emplace(std::string(webview_label)).first->second.shown;
+  shown.token = std::move(token);
+  shown.origin = std::move(origin);
 }
 
 }  // namespace orvel::ipc
