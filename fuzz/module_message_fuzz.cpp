@@ -1,7 +1,7 @@
 // The shell's reading of the web-process module's messages (platform/gtk/ipc_message_reader). A web
 // process runs the page and may send anything, so the input is a message in GVariant's serialised
-// form, read as the engine hands it over (untrusted): a type string on the first line, the
-// serialised bytes after it.
+// form, not trusted to be in normal form: a type string on the first line, the serialised bytes
+// after it.
 // - Neither reader ever crashes or reads outside the message (AddressSanitizer), and each takes
 //   only its own name: the naming message under the posted-text name is not ours, and the other way
 //   round.
