@@ -36,8 +36,9 @@ FNR == 1 {
 
 {
   text = $0
-  # The compiler takes a NUL byte for a blank.
+  # The compiler takes a NUL byte for a blank, and skips a byte order mark that opens the file.
   gsub(nul, " ", text)
+  if (FNR == 1) sub(/^\357\273\277/, "", text)
   if (logical == "") first = FNR
   # A backslash, maybe blanks after it, then the line's end: the next line continues this one.
   if (match(text, /\\[ \t\f\v]*$/)) {
