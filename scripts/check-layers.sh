@@ -16,8 +16,12 @@
 # - angle brackets outside the platform implementations name the C++ standard library or
 #   nlohmann-json only; the toolkit's headers appear only in platform/gtk/, POSIX and other system
 #   headers only in platform/<implementation>/ (scripts/include-rules.sh tells the kinds apart);
-# - an include the compiler cannot follow (a macro it cannot expand into a name, a header that
-#   does not exist), #include_next and #import are refused.
+# - an include the compiler cannot follow (a header that does not exist), #include_next and
+#   #import are refused;
+# - an include sits under no conditional but the platform choice (a header's guard aside), and
+#   names its header as it stands, not through a macro: the compiler reads one configuration, and
+#   either would let another build type or option include what it did not read
+#   (scripts/include-rules.sh, conditional_includes).
 # An argument names another tree to check.
 set -euo pipefail
 export LC_ALL=C  # one sort order wherever it runs
@@ -73,6 +77,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 compiler_includes "$work" g++ . "${files[@]}" >"$work/includes"
+
+# The compiler reads one branch of each conditional; what a build of another type or with other
+# options would include instead is refused where it is written.
+while IFS=$'\t' read -r file line kind header condition_line condition; do
+  refuse "$(conditional_fault "$file" "$line" "$kind" "$header" "$condition_line" "$condition")"
+done < <(conditional_includes . "${files[@]}")
 
 while IFS=$'\t' read -r file line directive form name target; do
   relative=${file#src/}

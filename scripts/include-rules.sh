@@ -215,3 +215,36 @@ header_kind() {
     kind=system
   fi
 }
+
+# The macros that tell the system a build is for: the platform choice, the one condition an
+# include may sit under.
+platform_macros="_WIN32 __linux__ __APPLE__"
+
+# Prints one record for each include of the given files of a tree that a configuration could turn
+# on or off: one inside a conditional other than the platform choice or a header's guard, and one
+# that names its header through a macro (scripts/conditional-includes.awk says how it reads them):
+#   file<TAB>line<TAB>conditional<TAB>header<TAB>condition line<TAB>condition
+#   file<TAB>line<TAB>macro<TAB>name<TAB>-<TAB>-
+# The compiler cannot tell: it reads one branch of each conditional, the one its own definitions
+# take, and a build of another type or with other options takes another.
+# Usage: conditional_includes TREE FILE...  (files as paths from the tree)
+conditional_includes() {
+  local tree=$1 file readable=()
+  shift
+  for file in "$@"; do
+    [[ -f $tree/$file && -r $tree/$file ]] && readable+=("$file")
+  done
+  ((${#readable[@]})) || return 0
+  (cd "$tree" && awk -v platform="$platform_macros" -f "$include_rules_folder/conditional-includes.awk" \
+    "${readable[@]}")
+}
+
+# The fault a record of conditional_includes names, as both checks say it.
+conditional_fault() {
+  local file=$1 line=$2 kind=$3 header=$4 condition_line=$5 condition=$6
+  if [[ $kind == macro ]]; then
+    echo "$file:$line: includes $header, a macro: an include names its header as it stands"
+  else
+    echo "$file:$line: includes $header under \"$condition\" (line $condition_line): only the platform choice (${platform_macros// /, }) decides an include"
+  fi
+}

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/gtk/ipc_message_reader.h"
 #include "platform/gtk/web_extension/ipc_user_message.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -19,38 +20,19 @@ bool holds_module(const fs::path& folder) {
   return !folder.empty() && fs::is_regular_file(folder / kIpcExtensionFile, error);
 }
 
-// What the module sends as a token: nothing else is ever written into a script.
-bool is_token(std::string_view text) {
-  if (text.size() != kDocumentTokenLength) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 struct Receiver {
   MessageHandler handler;
   CallbackGuard* guard = nullptr;
 };
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (std::string_view(webkit_user_message_get_name(message)) != kIpcUserMessageName) return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kIpcUserMessageType)))
-    return TRUE;  // ours, but not in its form: dropped
-  const char* token = nullptr;
-  const char* origin = nullptr;
-  const char* url = nullptr;
-  GVariant* bytes = nullptr;
-  g_variant_get(parameters, "(&s&s&s@ay)", &token, &origin, &url, &bytes);
-  gsize size = 0;
-  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
-  if (is_token(token)) {
+  const auto read = read_posted_text_message(webkit_user_message_get_name(message),
+                                             webkit_user_message_get_parameters(message));
+  if (!read.ours) return FALSE;
+  if (const auto& posted = read.posted) {
     auto& receiver = *static_cast<Receiver*>(data);
-    const PageDocument sender{token, origin};
-    (*receiver.guard)([&] { receiver.handler(sender, url, std::string_view(text, size)); });
+    (*receiver.guard)([&] { receiver.handler(posted->sender, posted->url, posted->text); });
   }
-  g_variant_unref(bytes);
   return TRUE;
 }
 
@@ -58,7 +40,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 std::optional<std::string> only_in_document(std::string_view document_token,
                                             std::string_view script) {
-  if (!is_token(document_token)) return std::nullopt;
+  if (!is_document_token(document_token)) return std::nullopt;
   // `window` cannot be redefined or shadowed by a page's declarations, nor can the property.
   std::string guarded = "if (window.";
   guarded += kDocumentTokenProperty;
@@ -72,16 +54,8 @@ std::optional<std::string> only_in_document(std::string_view document_token,
 }
 
 std::optional<PageDocument> started_document(WebKitUserMessage* message) {
-  if (std::string_view(webkit_user_message_get_name(message)) != kDocumentUserMessageName)
-    return std::nullopt;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kDocumentUserMessageType)))
-    return std::nullopt;
-  const char* token = nullptr;
-  const char* origin = nullptr;
-  g_variant_get(parameters, "(&s&s)", &token, &origin);
-  if (!is_token(token)) return std::nullopt;
-  return PageDocument{token, origin};
+  return read_document_message(webkit_user_message_get_name(message),
+                               webkit_user_message_get_parameters(message));
 }
 
 std::optional<std::string> ipc_extension_folder() {

@@ -39,6 +39,10 @@ using namespace std::chrono_literals;
 // A slot number, or six random letters once every slot is taken.
 const std::regex kNewFileName(R"(\..*\.orvel-write-([0-3]|[A-Za-z0-9]{6}))");
 
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 class FileReplacement : public ::testing::Test {
  protected:
   FileReplacement() {
@@ -66,9 +70,6 @@ class FileReplacement : public ::testing::Test {
     auto begun = system_file_replacer().begin(root_ / name, mode);
     EXPECT_TRUE(begun.ok()) << name << ": " << begun.error().message;
     return begun.ok() ? std::move(begun).value() : nullptr;
-  }
-  static std::span<const std::uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   }
 
   stdfs::path root_;
@@ -385,13 +386,71 @@ TEST_F(FileReplacement, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
   }
 }
 
+// A write of `target` running in a process of its own, so that only the lock of its new file keeps
+// other processes' writes from taking that file for a leftover. It holds the write until it is
+// ended (or this goes), then abandons it, which removes the file.
+class WriteInAnotherProcess {
+ public:
+  explicit WriteInAnotherProcess(const stdfs::path& target) {
+    int ready[2];
+    int end[2];
+    if (::pipe(ready) != 0) return;
+    if (::pipe(end) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(end[1]);
+      auto begun = system_file_replacer().begin(target, {});
+      if (!begun || !begun.value()->write_all(bytes_of("running"))) ::_exit(1);
+      char byte = 'r';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+      (void)::read(end[0], &byte, 1);  // returns once the other end is closed
+      begun.value().reset();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(end[0]);
+    end_ = end[1];
+    char byte = 0;
+    started_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  WriteInAnotherProcess(const WriteInAnotherProcess&) = delete;
+  WriteInAnotherProcess& operator=(const WriteInAnotherProcess&) = delete;
+  ~WriteInAnotherProcess() { (void)end(); }
+
+  // Whether its write began and holds its new file.
+  [[nodiscard]] bool started() const { return started_; }
+
+  // Ends the write; true when the process abandoned it and exited cleanly.
+  bool end() {
+    if (end_ >= 0) ::close(end_);
+    end_ = -1;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int end_ = -1;
+  bool started_ = false;
+};
+
 // What earlier writes of the same file left: the next write removes the new file of a write whose
-// process ended without tidying up (killed), and leaves the new file of a write still running
-// (whose lock is held), the leftovers of other files and names no write of the file makes.
+// process ended without tidying up (killed), and leaves the new file of a write still running in
+// another process (whose lock is held: this process's list of its own writes does not name it),
+// the leftovers of other files and names no write of the file makes.
 TEST_F(FileReplacement, AWriteRemovesTheLeftoversOfKilledWritesOfItsFileOnly) {
   put("a.txt", "old");
-  auto running = begin("a.txt");  // still running: it holds its lock
-  ASSERT_TRUE(running);
+  WriteInAnotherProcess running(root_ / "a.txt");
+  ASSERT_TRUE(running.started());
   // A writer that ends in the middle of its write, as a killed process would.
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
@@ -421,7 +480,8 @@ TEST_F(FileReplacement, AWriteRemovesTheLeftoversOfKilledWritesOfItsFileOnly) {
   expected.insert({"a.txt", ".a.txt.orvel-write-0"});
   EXPECT_EQ(names(), expected);
   EXPECT_EQ(contents("a.txt"), "new");
-  running.reset();
+  EXPECT_EQ(contents(".a.txt.orvel-write-0"), "running");
+  EXPECT_TRUE(running.end());
   expected.erase(".a.txt.orvel-write-0");
   EXPECT_EQ(names(), expected);
 }

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+#if defined(__GLIBCXX__)
+#include <unistd.h>
+#endif

@@ -1,0 +1,1 @@
+#pragma once#if defined(NDEBUG)#include <vector>#endif

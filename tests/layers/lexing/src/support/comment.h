@@ -1,0 +1,6 @@
+#pragma once
+
+/* a comment
+   over two lines */ #if QUX
+#include <vector>
+#endif

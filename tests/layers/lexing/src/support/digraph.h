@@ -1,0 +1,5 @@
+#pragma once
+
+%:if BAR
+%:include <vector>
+%:endif

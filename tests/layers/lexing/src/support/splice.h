@@ -1,0 +1,6 @@
+#pragma once
+
+#\
+if FOO
+#include <vector>
+#endif

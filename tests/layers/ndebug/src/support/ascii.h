@@ -1,0 +1,5 @@
+#pragma once
+
+#if defined(NDEBUG)
+#include "shell/app.h"
+#endif

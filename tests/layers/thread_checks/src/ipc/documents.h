@@ -1,0 +1,5 @@
+#pragma once
+
+#ifdef ORVEL_THREAD_CHECKS
+#include "shell/app.h"
+#endif

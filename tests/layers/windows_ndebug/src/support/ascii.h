@@ -1,0 +1,5 @@
+#pragma once
+
+#ifdef NDEBUG
+#include <unistd.h>
+#endif
