@@ -173,7 +173,8 @@ Look look_of(const fs::path& folder) {
     name.group = status.st_gid;
     name.mode = status.st_mode & 07777;
     name.links = status.st_nlink;
-    name.acl = output_of("getfacl --omit-header --numeric -- '" + path.string() + "' 2>&1");
+    name.acl = output_of("getfacl --omit-header --numeric --absolute-names -- '" + path.string() +
+                         "' 2>&1");
     name.attributes = attributes_of(path);
   }
   return look;
