@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/ext4_image.h"
+#include "common/extended_attributes.h"
 #include "common/missing_tool.h"
 #include "harness/app_process.h"
 #include "harness/drag_files.h"
@@ -145,21 +146,6 @@ ino_t inode_of(const fs::path& path) {
 // Every name in a case's folder.
 using Look = std::map<std::string, NameLook>;
 
-std::map<std::string, std::string> attributes_of(const fs::path& path) {
-  std::map<std::string, std::string> found;
-  std::string names(4096, '\0');
-  const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
-  for (std::size_t start = 0; size > 0 && start < static_cast<std::size_t>(size);) {
-    const std::string name(names.data() + start);
-    start += name.size() + 1;
-    std::string value(4096, '\0');
-    const ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
-    value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    found[name] = value;
-  }
-  return found;
-}
-
 Look look_of(const fs::path& folder) {
   Look look;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -175,7 +161,7 @@ Look look_of(const fs::path& folder) {
     name.links = status.st_nlink;
     name.acl = output_of("getfacl --omit-header --numeric --absolute-names -- '" + path.string() +
                          "' 2>&1");
-    name.attributes = attributes_of(path);
+    name.attributes = tests::extended_attributes(path);
   }
   return look;
 }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "common/ext4_image.h"
+#include "common/extended_attributes.h"
 #include "common/missing_tool.h"
 #include "platform/os_file.h"
 #include "platform/posix/file_replacement.h"
@@ -75,6 +76,12 @@ class FileReplacement : public ::testing::Test {
   }
   static std::span<const std::uint8_t> bytes_of(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+  // `write` given `text`, flushed and committed: what the commit answers.
+  static support::Result<Commit> write_and_commit(ReplacingWrite& write, const std::string& text) {
+    if (auto written = write.write_all(bytes_of(text)); !written) return std::move(written).error();
+    if (auto flushed = write.flush(); !flushed) return std::move(flushed).error();
+    return write.commit();
   }
 
   stdfs::path root_;
@@ -273,9 +280,7 @@ TEST_F(FileReplacement, ARenameRefusedForOwnerOrMountLeavesTheWriteToTheFileItse
     auto begun = files->begin(root_ / "a.txt", {});
     ASSERT_TRUE(begun.ok()) << begun.error().message;
     auto& write = *begun.value();
-    ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
-    ASSERT_TRUE(write.flush().ok());
-    const auto committed = write.commit();
+    const auto committed = write_and_commit(write, "new");
     ASSERT_TRUE(committed.ok()) << error << ": " << committed.error().message;
     EXPECT_EQ(committed.value(), Commit::write_in_place) << error;
     EXPECT_EQ(contents("a.txt"), "old content") << error;
@@ -329,22 +334,6 @@ std::string acl_value(std::initializer_list<AclEntry> entries) {
 constexpr std::uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kGroupEntry = 0x04,
                         kNamedGroupEntry = 0x08, kMaskEntry = 0x10, kOtherEntry = 0x20;
 
-// Every extended attribute of `path` with its value.
-std::map<std::string, std::string> attributes(const stdfs::path& path) {
-  std::map<std::string, std::string> found;
-  std::string names(4096, '\0');
-  const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
-  for (std::size_t start = 0; size > 0 && start < static_cast<std::size_t>(size);) {
-    const std::string name(names.data() + start);
-    start += name.size() + 1;
-    std::string value(4096, '\0');
-    const ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
-    value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    found[name] = value;
-  }
-  return found;
-}
-
 // A file that the new file can be made the same as in everything but content takes its place,
 // with its extended attributes and its ACL (whose mask is the group's permission bits) as they
 // were; a file without them gets none, not even the ACL its new file took from the folder's
@@ -382,22 +371,20 @@ TEST_F(FileReplacement, AReplacedFileKeepsItsAttributesAndACLAndTakesNoneFromIts
   for (const std::string name : {"plain.txt", "kept.txt"}) {
     struct stat before {};
     ASSERT_EQ(::stat((root_ / name).c_str(), &before), 0);
-    const auto attributes_before = attributes(root_ / name);
+    const auto attributes_before = tests::extended_attributes(root_ / name);
     auto write = begin(name);
     ASSERT_TRUE(write);
-    ASSERT_TRUE(write->write_all(bytes_of("new")).ok());
-    ASSERT_TRUE(write->flush().ok());
-    const auto committed = write->commit();
+    const auto committed = write_and_commit(*write, "new");
     ASSERT_TRUE(committed.ok()) << committed.error().message;
     EXPECT_EQ(committed.value(), Commit::done) << name;
     struct stat after {};
     ASSERT_EQ(::stat((root_ / name).c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << name << ": not replaced";
     EXPECT_EQ(after.st_mode, before.st_mode) << name;
-    EXPECT_EQ(attributes(root_ / name), attributes_before) << name;
+    EXPECT_EQ(tests::extended_attributes(root_ / name), attributes_before) << name;
     EXPECT_EQ(contents(name), "new");
   }
-  EXPECT_EQ(attributes(root_ / "kept.txt").at("system.posix_acl_access"), acl);
+  EXPECT_EQ(tests::extended_attributes(root_ / "kept.txt").at("system.posix_acl_access"), acl);
   EXPECT_EQ(names(), (std::set<std::string>{"kept.txt", "plain.txt"}));
 }
 
@@ -408,9 +395,7 @@ TEST_F(FileReplacement, AFileWithOtherNamesIsWrittenInPlaceOnceTheContentIsCompl
   stdfs::create_hard_link(root_ / "a.txt", root_ / "b.txt");
   auto write = begin("a.txt");
   ASSERT_TRUE(write);
-  ASSERT_TRUE(write->write_all(bytes_of("new")).ok());
-  ASSERT_TRUE(write->flush().ok());
-  const auto committed = write->commit();
+  const auto committed = write_and_commit(*write, "new");
   ASSERT_TRUE(committed.ok()) << committed.error().message;
   EXPECT_EQ(committed.value(), Commit::write_in_place);
   EXPECT_EQ(contents("a.txt"), "old content");
@@ -450,9 +435,7 @@ TEST_F(FileReplacement, AWriteInPlaceWhoseFileWasReplacedMeanwhileFailsAndChange
     auto begun = files->begin(root_ / "a.txt", {});
     ASSERT_TRUE(begun.ok()) << begun.error().message;
     auto& write = *begun.value();
-    ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
-    ASSERT_TRUE(write.flush().ok());
-    const auto committed = write.commit();
+    const auto committed = write_and_commit(write, "new");
     ASSERT_TRUE(committed.ok()) << committed.error().message;
     ASSERT_EQ(committed.value(), Commit::write_in_place) << c.what;
     const auto written = write.write_in_place(bytes_of("new"));
@@ -483,9 +466,7 @@ TEST_F(FileReplacement, AFileMountedOverTheTargetIsWrittenInPlace) {
   auto begun = system_file_replacer().begin(root_ / "a.txt", {});
   ASSERT_TRUE(begun.ok()) << begun.error().message;
   auto& write = *begun.value();
-  ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
-  ASSERT_TRUE(write.flush().ok());
-  const auto committed = write.commit();
+  const auto committed = write_and_commit(write, "new");
   ASSERT_TRUE(committed.ok()) << committed.error().message;
   EXPECT_EQ(committed.value(), Commit::write_in_place);
   ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok());
