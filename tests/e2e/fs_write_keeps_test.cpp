@@ -188,7 +188,13 @@ struct Case {
   bool replaced;
   // Extended attributes that any write of the writer takes away (the system's rule).
   std::set<std::string> removed_by_writing = {};
+  std::string command = "write_file";
 };
+
+void two_names(const fs::path& folder) {
+  make_file(folder / "file", kWriter, kWriterGroup, 0644);
+  fs::create_hard_link(folder / "file", folder / "other name");
+}
 
 const std::string kAcl = "u::rw-,u:4242:rw-,g::r--,g:4302:r--,m::rw-,o::---";
 
@@ -197,12 +203,8 @@ std::vector<Case> cases() {
       {"a file of the writer's own",
        [](const fs::path& folder) { make_file(folder / "file", kWriter, kWriterGroup, 0640); },
        true},
-      {"two names",
-       [](const fs::path& folder) {
-         make_file(folder / "file", kWriter, kWriterGroup, 0644);
-         fs::create_hard_link(folder / "file", folder / "other name");
-       },
-       false},
+      {"two names", two_names, false},
+      {"two names, write_text_file", two_names, false, {}, "write_text_file"},
       {"user attributes",
        [](const fs::path& folder) {
          make_file(folder / "file", kWriter, kWriterGroup, 0644);
@@ -255,13 +257,17 @@ std::string query_text(const std::string& text) {
   return out;
 }
 
-// The program, as `user`, with `folder` dropped on its window, writes each of `paths` with
-// write_file (fs_write.html); the outcome of each: "ok" or the failure text.
+// The program, as `user`, with `folder` dropped on its window, writes each of `paths` with its
+// case's command (fs_write.html); the outcome of each: "ok" or the failure text.
 std::vector<std::string> write_files_as(const OtherUser& user, const fs::path& folder,
-                                        const std::vector<fs::path>& paths, std::string& log) {
+                                        const std::vector<fs::path>& paths,
+                                        const std::vector<Case>& cases, std::string& log) {
   json plan = json::array();
-  for (const fs::path& path : paths) {
-    plan.push_back({{"path", path.string()}, {"size", kSize}, {"fill", kFill}});
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    plan.push_back({{"path", paths[i].string()},
+                    {"size", kSize},
+                    {"fill", kFill},
+                    {"command", cases[i].command}});
   }
   LoopbackServer server;
   server.serve_page("/dashboard/", "fs_write.html");
@@ -345,7 +351,7 @@ TEST(FsWriteKeeps, AWholeFileWriteKeepsWhatThePlainWriteKeeps) {
 
   const OtherUser writer(kWriter, kWriterGroup, {kTeam});
   std::string log;
-  const auto outcomes = write_files_as(writer, mounted / "write_file", targets, log);
+  const auto outcomes = write_files_as(writer, mounted / "write_file", targets, all, log);
   ASSERT_EQ(outcomes.size(), all.size()) << log;
 
   for (std::size_t i = 0; i < all.size(); ++i) {
