@@ -302,26 +302,38 @@ std::vector<std::string> write_files_as(const OtherUser& user, const fs::path& f
   return outcomes;
 }
 
+// A folder of its own below the temporary folder, with an ext4 image mounted at "mnt" that has
+// ACLs and user attributes whatever the temporary folder's file system has. The image is unmounted
+// and the folder removed when the value goes.
+struct Scratch {
+  struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static fs::path made_folder() {
+    std::string pattern =
+        (fs::canonical(fs::temp_directory_path()) / "orvel-keeps-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    fs::create_directory(fs::path(pattern) / "mnt");
+    return pattern;
+  }
+
+  Removed removed{made_folder()};  // first made, last gone: after the unmount
+  fs::path root = removed.path;
+  fs::path mounted = root / "mnt";
+  tests::Ext4Image disk{root / "ext4.img", mounted, 64 << 20};
+};
+
 TEST(FsWriteKeeps, AWholeFileWriteKeepsWhatThePlainWriteKeeps) {
   if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to own files as other users)");
   if (output_of("command -v getfacl setfacl").empty()) ORVEL_MISSING_TOOL("getfacl (acl)");
-  std::string pattern = (fs::canonical(fs::temp_directory_path()) / "orvel-keeps-XXXXXX").string();
-  ASSERT_TRUE(::mkdtemp(pattern.data()));
-  const fs::path root = pattern;
-  const fs::path mounted = root / "mnt";
-  fs::create_directory(mounted);
-  std::optional<tests::Ext4Image> disk;
-  disk.emplace(root / "ext4.img", mounted, 64 << 20);
-  if (!disk->missing().empty()) {
-    fs::remove_all(root);
-    ORVEL_MISSING_TOOL(disk->missing());
-  }
-  const auto cleanup = [&] {
-    disk.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  };
-  for (const fs::path& folder : {root, mounted}) {
+  const Scratch scratch;
+  if (!scratch.disk.missing().empty()) ORVEL_MISSING_TOOL(scratch.disk.missing());
+  const fs::path& mounted = scratch.mounted;
+  for (const fs::path& folder : {scratch.root, mounted}) {
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   }
 
@@ -336,7 +348,7 @@ TEST(FsWriteKeeps, AWholeFileWriteKeepsWhatThePlainWriteKeeps) {
       fs::create_directory(folder);
       ASSERT_EQ(::chown(folder.c_str(), kWriter, kWriterGroup), 0);
       all[i].make(folder);
-      if (HasFatalFailure()) return cleanup();
+      if (HasFatalFailure()) return;
       if (std::string(copy) == "write_file") {
         targets.push_back(folder / "file");
         before.push_back(look_of(folder));
@@ -371,7 +383,6 @@ TEST(FsWriteKeeps, AWholeFileWriteKeepsWhatThePlainWriteKeeps) {
       EXPECT_TRUE(owner_may_write(targets[i].parent_path() / name)) << c.name << ": " << name;
     }
   }
-  cleanup();
 }
 
 }  // namespace
