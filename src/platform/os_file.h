@@ -104,8 +104,9 @@ struct ReplaceMode {
 // How a whole-file write's commit ended.
 enum class Commit {
   done,  // the new file has the target's name
-  // The system refuses the new file the target's name for who owns the old file or how it is
-  // mounted; the content goes into the target itself (ReplacingWrite::write_in_place).
+  // The new file cannot be made the same as the old in everything but content, or the system
+  // refuses it the target's name for who owns the old file or how it is mounted; the content goes
+  // into the target itself (ReplacingWrite::write_in_place).
   write_in_place,
 };
 
@@ -129,14 +130,15 @@ class ReplacingWrite {
   // Everything written so far onto the disk.
   [[nodiscard]] virtual support::Status flush() = 0;
   // The new file takes the target's name (with create_new only while no file has it), and the
-  // folder's change is flushed. Where that cannot be for who owns the old file or how it is
-  // mounted (the system refuses the rename: a sticky folder and another user's file, a file
-  // mounted over the target, another file system; or begin saw a sticky folder whose file has an
-  // owner the new file cannot be given), nothing changes and the answer is Commit::write_in_place.
+  // folder's change is flushed. Where begin saw that the new file cannot be made the same as the
+  // old (more names, an owner or group, an extended attribute or ACL the process cannot give it),
+  // or the system refuses the rename (a sticky folder and another user's file, a file mounted over
+  // the target, another file system), nothing changes and the answer is Commit::write_in_place.
   [[nodiscard]] virtual support::Result<Commit> commit() = 0;
   // Only after Commit::write_in_place, with the bytes that were written: the new file goes, then
   // the target itself is emptied, takes `bytes` and is flushed; it keeps its owner and permission
-  // bits. Refused with the target untouched once the exit path has run.
+  // bits. Refused with the target untouched once the exit path has run, or when the target's name
+  // no longer leads to the file begin opened ("the file was replaced while it was being written").
   [[nodiscard]] virtual support::Status write_in_place(std::span<const std::uint8_t> bytes) = 0;
 
   [[nodiscard]] support::Status write_all(std::span<const std::uint8_t> bytes) {
@@ -151,9 +153,10 @@ class FileReplacer {
   // Checks `path` as opening it for writing would, with the same failures and the system's text:
   // missing without `create`, there with `create_new`, not writable, a folder, a link in its last
   // name (the caller passes the path the scope judged, whose links are already followed). A
-  // replaced file keeps its permission bits, and its owner and group where the process may set
-  // them; a new one gets the permissions a new file gets. New files left beside the target by a
-  // process that was killed while it wrote are removed; those of writes still running are not.
+  // replaced file keeps its owner, group, permission bits, ACL and extended attributes (or is
+  // written in place where they cannot be kept); a new one gets the permissions a new file gets.
+  // New files left beside the target by a process that was killed while it wrote are removed; those
+  // of writes still running are not.
   [[nodiscard]] virtual support::Result<std::unique_ptr<ReplacingWrite>> begin(
       const std::filesystem::path& path, const ReplaceMode& mode) = 0;
 };

@@ -3,6 +3,7 @@
 // Descriptors and error texts shared by the POSIX side of platform/os_file.h.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,14 @@ inline support::Result<std::size_t> write_some_to(int descriptor,
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return os_error(errno);
   }
+}
+
+// Clears O_NONBLOCK, which only kept the opening from waiting (for a FIFO's other end, say): the
+// file's reads and writes wait as any plain file's do.
+[[nodiscard]] inline support::Status make_blocking(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);
+  return support::Unit{};
 }
 
 }  // namespace orvel::platform::posix

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "platform/os_file.h"
+#include "platform/posix/file_attributes.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/process.h"
 #include "support/mutex.h"
@@ -315,20 +316,21 @@ class NewFileWrite final : public ReplacingWrite {
     if (!committed_) live_files().remove(id_);
   }
 
-  // The file this write replaces (`old`, open for writing, whose status is `status`): its owner
-  // and group go to the new file where the process may set them, then its permission bits, which
-  // a change of owner may have cleared. It is kept for a write in place.
+  // The file this write replaces (`old`, open for writing, whose status is `status`). The new file
+  // takes its place only where it can be made the same in everything but its content: a file of
+  // one name, whose owner and group the process may give it, whose extended attributes (its ACL
+  // among them) all copy onto it. Otherwise the file itself takes the content once it is complete
+  // (Commit::write_in_place): a rename would split the names, hand the file to this process, or
+  // drop what the process cannot copy. The attributes go before the permission bits, so that the
+  // new file never grants more than the old: its ACL sets the bits it governs to the old ones,
+  // and the bits then come back as they were, the set-id bits a change of owner cleared too.
   [[nodiscard]] support::Status replace(FileDescriptor old, const struct stat& status) {
-    const bool owner_kept = ::fchown(file_.get(), status.st_uid, status.st_gid) == 0;
-    if (!owner_kept) (void)::fchown(file_.get(), static_cast<uid_t>(-1), status.st_gid);
-    if (::fchmod(file_.get(), status.st_mode & 07777) != 0) return os_error(errno);
-    // In a sticky folder only the owner of a file or of the folder may rename over the file, and a
-    // rename that works would still hand another user's file to this one: such a file is written
-    // in place, once the new content is complete. The folder is looked at only then.
-    if (!owner_kept && status.st_uid != ::geteuid()) {
-      struct stat folder {};
-      if (::fstat(folder_.get(), &folder) != 0) return os_error(errno);
-      in_place_planned_ = (folder.st_mode & S_ISVTX) != 0;
+    in_place_planned_ = status.st_nlink != 1 ||
+                        ::fchown(file_.get(), status.st_uid, status.st_gid) != 0 ||
+                        !posix::copy_extended_attributes(old.get(), file_.get());
+    // A new file that never takes the name stays private.
+    if (!in_place_planned_ && ::fchmod(file_.get(), status.st_mode & 07777) != 0) {
+      return os_error(errno);
     }
     old_ = std::move(old);
     return support::Unit{};
@@ -359,12 +361,21 @@ class NewFileWrite final : public ReplacingWrite {
 
   support::Status write_in_place(std::span<const std::uint8_t> bytes) override {
     if (!old_ || committed_) return os_error(EINVAL);  // only after a refused commit
+    struct stat opened {};
+    if (::fstat(old_.get(), &opened) != 0) return os_error(errno);
     if (const int error = live_files().start_in_place(id_); error != 0) return os_error(error);
     const InPlaceRun running;
     committed_ = true;  // its new file is gone
     // The new file's room comes back before the old file is emptied, so the room the complete new
     // content took is there for it again.
     file_.reset();
+    // A file another program saved under the name meanwhile (by a rename of its own) is not this
+    // write's to empty, and the one opened at the start no longer has the name: writing it would
+    // answer success for content nobody finds.
+    if (!names_file(folder_.get(), target_, opened)) {
+      return support::make_error("the file was replaced while it was being written");
+    }
+    if (auto blocking = posix::make_blocking(old_.get()); !blocking) return blocking;
     if (::ftruncate(old_.get(), 0) != 0) return os_error(errno);
     const int target = old_.get();
     if (auto written = write_every_byte(
@@ -415,10 +426,8 @@ class InPlaceWrite final : public ReplacingWrite {
 // `file` (opened without waiting, for writing) written in place, emptied first if asked.
 support::Result<std::unique_ptr<ReplacingWrite>> in_place(FileDescriptor file, bool empty_it) {
   if (empty_it && ::ftruncate(file.get(), 0) != 0) return os_error(errno);
-  // O_NONBLOCK only kept the opening from waiting (for a FIFO's other end, say).
-  if (::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
-    return os_error(errno);
-  }
+  if (auto blocking = posix::make_blocking(file.get()); !blocking)
+    return std::move(blocking).error();
   return std::unique_ptr<ReplacingWrite>(std::make_unique<InPlaceWrite>(std::move(file)));
 }
 

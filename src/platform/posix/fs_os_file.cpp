@@ -61,10 +61,8 @@ support::Result<OsFile> OsFile::open(const std::filesystem::path& path, const Op
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return last_os_error();
   OsFile file(Handle{descriptor});
-  // O_NONBLOCK only kept the opening itself from waiting (for a FIFO's other end, say).
-  if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-    return last_os_error();
-  }
+  if (auto blocking = posix::make_blocking(descriptor); !blocking)
+    return std::move(blocking).error();
   return file;
 }
 

@@ -29,9 +29,9 @@ std::optional<WriteFailure> write_whole_file(platform::FileReplacer& files,
   }
   auto committed = write->commit();
   if (!committed) return WriteFailure{WriteStep::write, std::move(committed).error()};
-  // The new file cannot take the file's place (another user's file in a sticky folder, a file
-  // mounted over): the file itself takes the content, now that the room it needs and the device
-  // have taken all of it once.
+  // The new file cannot take the file's place (a file of two names, another user's file, an ACL
+  // or attribute it cannot take, a file mounted over): the file itself takes the content, now that
+  // the room it needs and the device have taken all of it once.
   if (committed.value() == platform::Commit::write_in_place) {
     if (auto written = write->write_in_place(bytes); !written) {
       return WriteFailure{WriteStep::write, std::move(written).error()};

@@ -24,9 +24,10 @@ struct WriteFailure {
 // Appending writes the file in place, as it always did. Otherwise the file is replaced only by its
 // complete new content: written beside it, flushed, then put in its place (`files`), so that a
 // failure at any step, a full disk or the process ending leaves it as it was and leaves no new
-// file behind. Where the system refuses the new file the file's place for who owns the old one or
-// how it is mounted, the complete new content, once written and flushed beside it, goes into the
-// file itself, which keeps its owner and permissions; the new file goes first.
+// file behind. Where the new file cannot be made the same as the old (its names, owner, ACL,
+// attributes) or the system refuses it the file's place, the complete new content, once written
+// and flushed beside it, goes into the file itself, which keeps all of that; the new file goes
+// first.
 [[nodiscard]] std::optional<WriteFailure> write_whole_file(platform::FileReplacer& files,
                                                            const std::filesystem::path& path,
                                                            const WriteOptions& options,

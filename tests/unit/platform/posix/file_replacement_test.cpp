@@ -7,8 +7,10 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,7 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -26,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/ext4_image.h"
+#include "common/extended_attributes.h"
 #include "common/missing_tool.h"
 #include "platform/os_file.h"
 #include "platform/posix/file_replacement.h"
@@ -70,6 +77,12 @@ class FileReplacement : public ::testing::Test {
     auto begun = system_file_replacer().begin(root_ / name, mode);
     EXPECT_TRUE(begun.ok()) << name << ": " << begun.error().message;
     return begun.ok() ? std::move(begun).value() : nullptr;
+  }
+  // `write` given `text`, flushed and committed: what the commit answers.
+  static support::Result<Commit> write_and_commit(ReplacingWrite& write, const std::string& text) {
+    if (auto written = write.write_all(bytes_of(text)); !written) return std::move(written).error();
+    if (auto flushed = write.flush(); !flushed) return std::move(flushed).error();
+    return write.commit();
   }
 
   stdfs::path root_;
@@ -158,21 +171,11 @@ class NoNewFiles {
     folder_ = root / "locked";
     stdfs::create_directory(folder_);
     if (::geteuid() != 0 || can_be_immutable(folder_)) return;
-    const stdfs::path image = root / "ext4.img";
     const stdfs::path mount_point = root / "mnt";
     stdfs::create_directory(mount_point);
-    std::ofstream(image).close();
-    stdfs::resize_file(image, 16 << 20);
-    if (std::system(("mkfs.ext4 -q -F " + image.string() + " >/dev/null 2>&1").c_str()) != 0) {
-      why_ = "mkfs.ext4 (e2fsprogs)";
-      return;
-    }
-    if (std::system(("mount -o loop " + image.string() + " " + mount_point.string()).c_str()) !=
-        0) {
-      why_ = "a loop-mounted ext4 image (mount -o loop)";
-      return;
-    }
-    mounted_ = mount_point;
+    image_.emplace(root / "ext4.img", mount_point, 16 << 20);
+    why_ = image_->missing();
+    if (!why_.empty()) return;
     folder_ = mount_point / "locked";
     stdfs::create_directory(folder_);
     if (!can_be_immutable(folder_)) why_ = "an immutable flag on ext4";
@@ -184,10 +187,9 @@ class NoNewFiles {
     } else if (::geteuid() != 0) {
       (void)::chmod(folder_.c_str(), 0700);
     }
-    if (!mounted_.empty()) {
+    if (image_) {
       std::error_code ignored;
       stdfs::remove_all(folder_, ignored);
-      (void)::umount2(mounted_.c_str(), MNT_DETACH);
     }
   }
   NoNewFiles(const NoNewFiles&) = delete;
@@ -224,7 +226,7 @@ class NoNewFiles {
 
   stdfs::path root_;
   stdfs::path folder_;
-  stdfs::path mounted_;
+  std::optional<tests::Ext4Image> image_;  // unmounted after the folder is emptied
   std::string why_;
   int descriptor_ = -1;
   int flags_ = 0;
@@ -279,9 +281,7 @@ TEST_F(FileReplacement, ARenameRefusedForOwnerOrMountLeavesTheWriteToTheFileItse
     auto begun = files->begin(root_ / "a.txt", {});
     ASSERT_TRUE(begun.ok()) << begun.error().message;
     auto& write = *begun.value();
-    ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
-    ASSERT_TRUE(write.flush().ok());
-    const auto committed = write.commit();
+    const auto committed = write_and_commit(write, "new");
     ASSERT_TRUE(committed.ok()) << error << ": " << committed.error().message;
     EXPECT_EQ(committed.value(), Commit::write_in_place) << error;
     EXPECT_EQ(contents("a.txt"), "old content") << error;
@@ -312,6 +312,148 @@ TEST_F(FileReplacement, ARenameRefusedForOwnerOrMountLeavesTheWriteToTheFileItse
   }
 }
 
+// An access ACL as the system keeps it in "system.posix_acl_access" (and a folder's default ACL
+// in "system.posix_acl_default"): a version, then tag, permissions and id of each entry.
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t permissions;
+  std::uint32_t id = 0xFFFFFFFF;  // none: the owner's, the group's, the mask's, the others'
+};
+std::string acl_value(std::initializer_list<AclEntry> entries) {
+  std::string value;
+  const auto put = [&value](auto number) {
+    value.append(reinterpret_cast<const char*>(&number), sizeof number);
+  };
+  put(std::uint32_t{2});
+  for (const AclEntry& entry : entries) {
+    put(entry.tag);
+    put(entry.permissions);
+    put(entry.id);
+  }
+  return value;
+}
+constexpr std::uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kGroupEntry = 0x04,
+                        kNamedGroupEntry = 0x08, kMaskEntry = 0x10, kOtherEntry = 0x20;
+
+// A file that the new file can be made the same as in everything but content takes its place,
+// with its extended attributes and its ACL (whose mask is the group's permission bits) as they
+// were; a file without them gets none, not even the ACL its new file took from the folder's
+// default ACL.
+TEST_F(FileReplacement, AReplacedFileKeepsItsAttributesAndACLAndTakesNoneFromItsFolder) {
+  put("plain.txt", "old");
+  put("kept.txt", "old");
+  const std::string acl = acl_value({{kOwnerEntry, 6},
+                                     {kUserEntry, 6, 4242},
+                                     {kGroupEntry, 4},
+                                     {kNamedGroupEntry, 4, 4301},
+                                     {kMaskEntry, 6},
+                                     {kOtherEntry, 0}});
+  const std::string kept = (root_ / "kept.txt").string();
+  ASSERT_EQ(::chmod(kept.c_str(), 0660), 0);
+  for (const auto& [name, value] :
+       std::map<std::string, std::string>{{"user.origin", "downloaded"},
+                                          {"user.bytes", std::string("\0\x01\xff", 3)},
+                                          {"system.posix_acl_access", acl}}) {
+    if (::setxattr(kept.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
+      ORVEL_MISSING_TOOL("a temporary folder with extended attributes and ACLs (" + name + ": " +
+                         std::strerror(errno) + ")");
+    }
+  }
+  const std::string folder_default = acl_value({{kOwnerEntry, 7},
+                                                {kUserEntry, 7, 4242},
+                                                {kGroupEntry, 5},
+                                                {kMaskEntry, 7},
+                                                {kOtherEntry, 5}});
+  ASSERT_EQ(::setxattr(root_.c_str(), "system.posix_acl_default", folder_default.data(),
+                       folder_default.size(), 0),
+            0)
+      << std::strerror(errno);
+
+  for (const std::string name : {"plain.txt", "kept.txt"}) {
+    struct stat before {};
+    ASSERT_EQ(::stat((root_ / name).c_str(), &before), 0);
+    const auto attributes_before = tests::extended_attributes(root_ / name);
+    auto write = begin(name);
+    ASSERT_TRUE(write);
+    const auto committed = write_and_commit(*write, "new");
+    ASSERT_TRUE(committed.ok()) << committed.error().message;
+    EXPECT_EQ(committed.value(), Commit::done) << name;
+    struct stat after {};
+    ASSERT_EQ(::stat((root_ / name).c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << name << ": not replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode) << name;
+    EXPECT_EQ(tests::extended_attributes(root_ / name), attributes_before) << name;
+    EXPECT_EQ(contents(name), "new");
+  }
+  EXPECT_EQ(tests::extended_attributes(root_ / "kept.txt").at("system.posix_acl_access"), acl);
+  EXPECT_EQ(names(), (std::set<std::string>{"kept.txt", "plain.txt"}));
+}
+
+// A file with more than one name keeps them all: the new file never takes one of them, and the
+// file itself gets the content once it is complete, as every name shows.
+TEST_F(FileReplacement, AFileWithOtherNamesIsWrittenInPlaceOnceTheContentIsComplete) {
+  put("a.txt", "old content");
+  stdfs::create_hard_link(root_ / "a.txt", root_ / "b.txt");
+  auto write = begin("a.txt");
+  ASSERT_TRUE(write);
+  const auto committed = write_and_commit(*write, "new");
+  ASSERT_TRUE(committed.ok()) << committed.error().message;
+  EXPECT_EQ(committed.value(), Commit::write_in_place);
+  EXPECT_EQ(contents("a.txt"), "old content");
+  ASSERT_TRUE(write->write_in_place(bytes_of("new")).ok());
+  EXPECT_EQ(contents("a.txt"), "new");
+  EXPECT_EQ(contents("b.txt"), "new");
+  EXPECT_EQ(stdfs::hard_link_count(root_ / "a.txt"), 2u);
+  EXPECT_EQ(names(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// A write that goes in place and finds that the name no longer leads to the file it opened
+// (another program saved the file by a rename of its own, or removed it, while the new content
+// was written) answers so and changes nothing: neither the file now under the name nor the one it
+// opened.
+TEST_F(FileReplacement, AWriteInPlaceWhoseFileWasReplacedMeanwhileFailsAndChangesNothing) {
+  struct Case {
+    const char* what;
+    const char* under_the_name;  // what the name holds afterwards
+  };
+  for (const Case& c : {Case{"saved by another program", "theirs"}, Case{"removed", "<missing>"}}) {
+    put("a.txt", "old content");
+    const int opened = ::open((root_ / "a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const bool saved = std::string_view(c.under_the_name) != "<missing>";
+    // Happens while the write's new content is complete, right before its rename, which the
+    // system then refuses as for a file mounted over the target.
+    const auto files =
+        posix::file_replacer_renaming_with([&](int folder, const char*, const char*) {
+          if (saved) {
+            put("theirs.tmp", "theirs");
+            (void)::renameat(folder, "theirs.tmp", folder, "a.txt");
+          } else {
+            (void)::unlinkat(folder, "a.txt", 0);
+          }
+          return EBUSY;
+        });
+    auto begun = files->begin(root_ / "a.txt", {});
+    ASSERT_TRUE(begun.ok()) << begun.error().message;
+    auto& write = *begun.value();
+    const auto committed = write_and_commit(write, "new");
+    ASSERT_TRUE(committed.ok()) << committed.error().message;
+    ASSERT_EQ(committed.value(), Commit::write_in_place) << c.what;
+    const auto written = write.write_in_place(bytes_of("new"));
+    ASSERT_FALSE(written.ok()) << c.what;
+    EXPECT_EQ(written.error().message, "the file was replaced while it was being written")
+        << c.what;
+    begun.value().reset();
+    EXPECT_EQ(contents("a.txt"), c.under_the_name) << c.what;
+    std::string old(32, '\0');
+    old.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(opened, old.data(), old.size(), 0))));
+    ::close(opened);
+    EXPECT_EQ(old, "old content") << c.what;
+    EXPECT_EQ(names(), saved ? std::set<std::string>{"a.txt"} : std::set<std::string>{}) << c.what;
+  }
+}
+
 // The superuser mounts a file over the target, as a container's bind mount does: the rename over
 // a mount point is refused (EBUSY) and the mounted file gets the content in place.
 TEST_F(FileReplacement, AFileMountedOverTheTargetIsWrittenInPlace) {
@@ -325,9 +467,7 @@ TEST_F(FileReplacement, AFileMountedOverTheTargetIsWrittenInPlace) {
   auto begun = system_file_replacer().begin(root_ / "a.txt", {});
   ASSERT_TRUE(begun.ok()) << begun.error().message;
   auto& write = *begun.value();
-  ASSERT_TRUE(write.write_all(bytes_of("new")).ok());
-  ASSERT_TRUE(write.flush().ok());
-  const auto committed = write.commit();
+  const auto committed = write_and_commit(write, "new");
   ASSERT_TRUE(committed.ok()) << committed.error().message;
   EXPECT_EQ(committed.value(), Commit::write_in_place);
   ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok());
