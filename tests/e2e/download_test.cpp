@@ -29,9 +29,10 @@ namespace fs = std::filesystem;
 
 // How the page starts a download.
 enum class How {
-  link,      // a link clicked by script, answered as an attachment
-  location,  // an assignment to location, answered as an attachment
-  type,      // a link to a type the engine cannot show (no attachment header)
+  link,       // a link clicked by script, answered as an attachment
+  location,   // an assignment to location, answered as an attachment
+  type,       // a link to a type the engine cannot show (no attachment header)
+  attribute,  // a link with a download attribute, to a type the engine shows
 };
 
 // What the user does in the save dialog.
@@ -45,9 +46,10 @@ enum class Answer {
 };
 
 struct Case {
-  const char* name;  // served under /files/<name>, and proposed under it
+  const char* name;  // served under /files/<name>, and saved under it
   How how;
   Answer answer;
+  const char* suggested = nullptr;  // the attachment's file name, when not `name`
 };
 
 // Every way of starting crossed with every answer, twice over.
@@ -63,6 +65,9 @@ constexpr Case kCases[] = {
     {"link-replace.txt", How::link, Answer::replace},
     {"type-cut.bin", How::type, Answer::cut},
     {"link-save.desktop", How::link, Answer::save},
+    {"attribute-save.txt", How::attribute, Answer::save},
+    // Proposed as a plain name in the download folder: no folders, nothing hidden.
+    {"evil.desktop", How::link, Answer::save, "../../.config/autostart/.evil.desktop"},
 };
 
 std::string served(const std::string& name) {
@@ -134,18 +139,25 @@ class Site {
     steps_.push_back(steps);
   }
   void start_download(const std::string& name, How how) {
-    const char* word = how == How::location ? "location" : "link";
-    hand(std::string(R"([{"how": ")") + word + R"(", "path": "/files/)" + name + R"("}])");
+    const char* word = how == How::location    ? "location"
+                       : how == How::attribute ? "attribute"
+                                               : "link";
+    hand(std::string(R"([{"how": ")") + word + R"(", "path": "/files/)" + name + R"(", "name": ")" +
+         name + R"("}])");
   }
   // Serves `name`; a cut answer holds the connection after half of the content until released.
-  void serve_file(const std::string& name, How how, bool cut) {
-    server.route("/files/" + name, [this, name, how, cut](const HttpRequest&) {
+  void serve_file(const Case& c, bool cut) {
+    const std::string name = c.name;
+    const std::string suggested = c.suggested ? c.suggested : c.name;
+    const How how = c.how;
+    server.route("/files/" + name, [this, name, suggested, how, cut](const HttpRequest&) {
       const std::string content = served(name);
       HttpResponse out{.content_type = "text/plain", .body = content};
       if (how == How::type) {
         out.content_type = "application/x-orvel-unshowable";
-      } else {
-        out.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+      } else if (how != How::attribute) {
+        out.headers.emplace_back("Content-Disposition",
+                                 "attachment; filename=\"" + suggested + "\"");
       }
       if (cut) {
         out.body.resize(content.size() / 2);
@@ -247,7 +259,7 @@ class Downloads : public ::testing::TestWithParam<bool> {
     const bool existing =
         c.answer == Answer::replace || c.answer == Answer::keep_existing || c.answer == Answer::cut;
     if (existing) std::ofstream(target) << original(c.name);
-    site_->serve_file(c.name, c.how, c.answer == Answer::cut);
+    site_->serve_file(c, c.answer == Answer::cut);
     site_->start_download(c.name, c.how);
 
     const auto chooser = dialog();
@@ -352,6 +364,54 @@ TEST_P(Downloads, EveryDownloadGoesThroughTheUserAndNeverRemovesAFile) {
   }
   expect_only_the_chosen_files();
   fs::remove_all(config_);
+}
+
+TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
+  start(GetParam(), true);
+  if (HasFatalFailure()) return;
+  const auto save = [&](const XWindowInfo& chooser, const char* name) {
+    display_.focus(chooser.id);
+    display_.key("Return");
+    EXPECT_TRUE(eventually([&] { return read_file(folder_ / name) == served(name); }))
+        << name << " not saved; the folder holds " << testing::PrintToString(names_in(folder_));
+    EXPECT_TRUE(gone(chooser.id));
+  };
+  const auto serve = [&](const char* name) {
+    site_->serve_file({name, How::attribute, Answer::save}, false);
+  };
+  for (const char* name : {"first.txt", "second.txt", "kept.txt", "dropped.txt", "later.txt"})
+    serve(name);
+
+  // A second download while the first one's dialog is open: its dialog comes once the first is
+  // answered. (A page's second navigation would cancel a first one not yet turned into a download,
+  // so each starts once the one before has its dialog.)
+  site_->hand(R"([{"how": "attribute", "path": "/files/first.txt", "name": "first.txt"}])");
+  const auto first = dialog();
+  ASSERT_TRUE(first) << app_->stderr_text();
+  site_->hand(R"([{"how": "attribute", "path": "/files/second.txt", "name": "second.txt"}])");
+  ASSERT_TRUE(site_->server.wait_for("/files/second.txt", 30s));
+  save(*first, "first.txt");
+  const auto second = dialog(first->id);
+  ASSERT_TRUE(second) << "the second download was lost";
+  save(*second, "second.txt");
+
+  // A download waiting behind an open dialog ends with its document: after the page has gone to
+  // a new document, the dialog that follows is the new document's.
+  site_->hand(R"([{"how": "attribute", "path": "/files/kept.txt", "name": "kept.txt"}])");
+  const auto kept = dialog();
+  ASSERT_TRUE(kept) << app_->stderr_text();
+  site_->hand(R"([{"how": "attribute", "path": "/files/dropped.txt", "name": "dropped.txt"}])");
+  ASSERT_TRUE(site_->server.wait_for("/files/dropped.txt", 30s));
+  site_->hand(R"([{"how": "reload"}])");
+  ASSERT_TRUE(site_->server.wait_for("/download/ready", 30s)) << "the page did not come back";
+  site_->hand(R"([{"how": "attribute", "path": "/files/later.txt", "name": "later.txt"}])");
+  ASSERT_TRUE(site_->server.wait_for("/files/later.txt", 30s));
+  save(*kept, "kept.txt");
+  const auto later = dialog(kept->id);
+  ASSERT_TRUE(later) << app_->stderr_text();
+  save(*later, "later.txt");
+  EXPECT_EQ(names_in(folder_),
+            (std::set<std::string>{"first.txt", "second.txt", "kept.txt", "later.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, Downloads, ::testing::Values(false, true),

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 struct Download {
   GObjectPtr<WebKitDownload> download;
   WebKitWebView* view = nullptr;  // none once the view is gone
+  std::uint64_t document = 0;     // the view's document that started it
   std::string name;               // the suggested name, made plain
   std::optional<DownloadFile> file;
   bool failed = false;
@@ -85,7 +87,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   WebKitDownload* asking = nullptr;     // the one whose dialog is open
   GtkWidget* dialog = nullptr;          // that dialog; cleared when GTK destroys it
   std::set<WebKitWebContext*> contexts;
-  std::set<WebKitWebView*> views;
+  std::map<WebKitWebView*, std::uint64_t> documents;  // per view: documents committed so far
 
   ~State() { forget_dialog(); }
 
@@ -107,8 +109,10 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       if (found == downloads.end() || found->second.failed) continue;
       Download& entry = found->second;
       GtkWidget* top = entry.view ? gtk_widget_get_toplevel(GTK_WIDGET(entry.view)) : nullptr;
-      if (!top || !GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top)) {
-        webkit_download_cancel(download);  // no dialog, no file
+      // Its document has ended, or no dialog can be shown: no file.
+      if (!top || !GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top) ||
+          documents[entry.view] != entry.document) {
+        webkit_download_cancel(download);
         continue;
       }
       ask(download, entry, GTK_WINDOW(top));
@@ -175,6 +179,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   }
 
   void document_ended(WebKitWebView* view) {
+    ++documents[view];
     std::vector<WebKitDownload*> ended;
     for (WebKitDownload* download : waiting) {
       if (downloads.at(download).view == view) ended.push_back(download);
@@ -190,7 +195,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     for (auto& [download, entry] : downloads) {
       if (entry.view == view) entry.view = nullptr;
     }
-    views.erase(view);
+    documents.erase(view);
   }
 
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
@@ -215,10 +220,12 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     auto* self = static_cast<State*>(data);
     WebKitWebView* view = webkit_download_get_web_view(download);
-    const bool ours = view && self->views.contains(view);
+    const auto document = view ? self->documents.find(view) : self->documents.end();
+    const bool ours = document != self->documents.end();
     self->downloads.emplace(download,
                             Download{.download = GObjectPtr<WebKitDownload>::share(download),
                                      .view = ours ? view : nullptr,
+                                     .document = ours ? document->second : 0,
                                      .name = {},
                                      .file = std::nullopt,
                                      .failed = false});
@@ -244,7 +251,7 @@ DownloadGuard::~DownloadGuard() {
   for (WebKitWebContext* context : state.contexts) {
     g_signal_handlers_disconnect_by_data(context, &state);
   }
-  for (WebKitWebView* view : state.views) {
+  for (const auto& [view, document] : state.documents) {
     g_signal_handlers_disconnect_by_data(view, &state);
     g_object_weak_unref(G_OBJECT(view), &State::on_view_destroyed, &state);
   }
@@ -268,7 +275,7 @@ void DownloadGuard::watch(WebKitWebContext* context) {
 }
 
 void DownloadGuard::watch(WebKitWebView* view) {
-  if (!state_->views.insert(view).second) return;
+  if (!state_->documents.emplace(view, 0).second) return;
   g_signal_connect(view, "load-changed", G_CALLBACK(&State::on_load_changed), state_.get());
   g_object_weak_ref(G_OBJECT(view), &State::on_view_destroyed, state_.get());
 }
