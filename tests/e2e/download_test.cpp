@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "harness/app_process.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
@@ -122,7 +124,9 @@ class Site {
  public:
   Site() {
     server.serve_page("/dashboard/", "download.html");
-    server.route("/download/ready", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+    for (const char* path : {"/download/ready", "/download/read"}) {
+      server.route(path, [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+    }
     server.route("/download/next", [this](const HttpRequest&) {
       std::lock_guard lock(mutex_);
       HttpResponse out{.content_type = "application/json"};
@@ -363,6 +367,17 @@ TEST_P(Downloads, EveryDownloadGoesThroughTheUserAndNeverRemovesAFile) {
     if (HasFatalFailure()) return;
   }
   expect_only_the_chosen_files();
+  if (!other_origin) {
+    // What the user saved stays out of the page's file-system scope.
+    const fs::path saved = folder_ / "location-save.txt";
+    std::string page_path = saved.string();
+    std::ranges::replace(page_path, '/', '\\');
+    site_->hand(nlohmann::json::array({{{"how", "read"}, {"path", page_path}}}).dump());
+    const auto read = site_->server.wait_for("/download/read", 30s);
+    ASSERT_TRUE(read) << app_->stderr_text();
+    EXPECT_EQ(nlohmann::json::parse(read->body),
+              nlohmann::json({{"error", "forbidden path: " + page_path}}));
+  }
   fs::remove_all(config_);
 }
 
