@@ -58,10 +58,11 @@ fs::path download_folder() {
   return g_get_home_dir();
 }
 
-// Whether something is at `path` (a link counts, whatever it points to).
+// Whether a file is at `path` as the dialog sees it (through links), so that the dialog has asked
+// before it answered it. A dangling link is no file to the dialog: it is not replaced.
 bool taken(const fs::path& path) {
   std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
+  return fs::exists(path, error);
 }
 
 // Whether all the content the response announced arrived. The engine reports a connection cut
@@ -202,7 +203,10 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
                                         gpointer data) {
     auto* self = static_cast<State*>(data);
     const auto found = self->downloads.find(download);
-    if (found == self->downloads.end()) return FALSE;
+    if (found == self->downloads.end()) {
+      webkit_download_cancel(download);  // never a destination of the engine's own choosing
+      return TRUE;
+    }
     found->second.name = plain_file_name(suggested ? suggested : "");
     self->waiting.push_back(download);
     self->next();
