@@ -35,6 +35,8 @@ enum class How {
   location,   // an assignment to location, answered as an attachment
   type,       // a link to a type the engine cannot show (no attachment header)
   attribute,  // a link with a download attribute, to a type the engine shows
+  blob,       // a link with a download attribute to a blob the page made of the content
+  data,       // the same, to a data address
 };
 
 // What the user does in the save dialog.
@@ -68,6 +70,8 @@ constexpr Case kCases[] = {
     {"type-cut.bin", How::type, Answer::cut},
     {"link-save.desktop", How::link, Answer::save},
     {"attribute-save.txt", How::attribute, Answer::save},
+    {"blob-save.txt", How::blob, Answer::save},
+    {"data-replace.txt", How::data, Answer::replace},
     // Proposed as a plain name in the download folder: no folders, nothing hidden.
     {"evil.desktop", How::link, Answer::save, "../../.config/autostart/.evil.desktop"},
 };
@@ -143,9 +147,11 @@ class Site {
     steps_.push_back(steps);
   }
   void start_download(const std::string& name, How how) {
-    const char* word = how == How::location    ? "location"
-                       : how == How::attribute ? "attribute"
-                                               : "link";
+    const char* word = "link";
+    if (how == How::location) word = "location";
+    if (how == How::attribute) word = "attribute";
+    if (how == How::blob) word = "blob";
+    if (how == How::data) word = "data";
     hand(std::string(R"([{"how": ")") + word + R"(", "path": "/files/)" + name + R"(", "name": ")" +
          name + R"("}])");
   }
@@ -159,7 +165,7 @@ class Site {
       HttpResponse out{.content_type = "text/plain", .body = content};
       if (how == How::type) {
         out.content_type = "application/x-orvel-unshowable";
-      } else if (how != How::attribute) {
+      } else if (how == How::link || how == How::location) {
         out.headers.emplace_back("Content-Disposition",
                                  "attachment; filename=\"" + suggested + "\"");
       }
@@ -270,7 +276,13 @@ class Downloads : public ::testing::TestWithParam<bool> {
     if (!chooser) {
       for (const auto& r : site_->server.requests()) std::cerr << r.method << " " << r.path << "\n";
     }
-    ASSERT_TRUE(chooser) << "no save dialog titled " << title() << "\n" << app_->stderr_text();
+    if (!chooser) {
+      const auto other = display_.wait_for_window(
+          app_->pid(), 1s, [](const XWindowInfo& shown) { return shown.title != "Orvel"; });
+      FAIL() << "no save dialog titled " << title() << "; shown: " << (other ? other->title : "")
+             << "\n"
+             << app_->stderr_text();
+    }
     switch (c.answer) {
       case Answer::cancel:
         display_.key("Escape");

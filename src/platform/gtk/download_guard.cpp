@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -36,16 +37,31 @@ struct Download {
   bool failed = false;
 };
 
-// The site the download comes from: the origin of its address (a blob's is its maker's), else,
-// for an address without one (data:), that of the document that started it.
+// The origin of a site's address: a blob's is its maker's; an address of no site (data:) has none.
+std::optional<std::string> site_origin(std::string_view uri) {
+  constexpr std::string_view kBlob = "blob:";
+  if (uri.starts_with(kBlob)) uri.remove_prefix(kBlob.size());
+  const std::string text(uri);
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(text.c_str());
+  if (!origin) return std::nullopt;
+  const char* host = webkit_security_origin_get_host(origin);
+  const bool site = host && *host;
+  webkit_security_origin_unref(origin);
+  return site ? web_origin_of(text.c_str()) : std::nullopt;
+}
+
+// The site the download comes from: the origin of its address, else that of the document that
+// started it.
 std::string site_of(WebKitDownload* download, WebKitWebView* view) {
   const char* uri = nullptr;
   if (WebKitURIResponse* response = webkit_download_get_response(download)) {
     uri = webkit_uri_response_get_uri(response);
   }
   if (!uri) uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  if (auto origin = web_origin_of(uri)) return *origin;
-  if (auto origin = web_origin_of(webkit_web_view_get_uri(view))) return *origin;
+  if (auto origin = site_origin(uri ? uri : "")) return *origin;
+  if (const char* page = webkit_web_view_get_uri(view)) {
+    if (auto origin = site_origin(page)) return *origin;
+  }
   return "an unknown site";
 }
 
