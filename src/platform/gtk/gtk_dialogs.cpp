@@ -269,40 +269,42 @@ class GtkDialogs final : public Dialogs {
   }
 
   void show_file_chooser(const FileRequest& request, NativeWindow* owner, FilesDone done) override {
-    support::assert_main_thread();
-    GtkWindow* parent = gtk_owner(owner);
-    const char* title = request.title ? request.title->c_str() : default_title(request.mode);
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        title, parent, action_of(request.mode), gtk_text("_Cancel"), GTK_RESPONSE_CANCEL,
-        accept_label(request.mode), GTK_RESPONSE_ACCEPT, nullptr);
-    if (!dialog) {
-      done({});
-      return;
-    }
-    make_modal_to(dialog, parent);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_local_only(chooser, TRUE);
-    gtk_file_chooser_set_select_multiple(
-        chooser, request.mode == PickMode::files || request.mode == PickMode::folders);
-    if (request.mode == PickMode::save)
-      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (request.create_folders)
-      gtk_file_chooser_set_create_folders(chooser, *request.create_folders);
-    if (action_of(request.mode) != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
-      add_file_types(chooser, request.types);
-    }
-    set_starting_place(chooser, request);
-
-    FilesPending* state = attach_pending(dialog, FilesPending{.done = std::move(done)});
-    g_signal_connect(dialog, "response", G_CALLBACK(&on_file_response), state);
-    connect_destroy<FilesDone, std::vector<std::filesystem::path>>(dialog, state);
-    gtk_window_present(GTK_WINDOW(dialog));
+    show_gtk_file_chooser(request, gtk_owner(owner), std::move(done));
   }
 };
 
 }  // namespace
+
+GtkWidget* show_gtk_file_chooser(const FileRequest& request, GtkWindow* parent, FilesDone done) {
+  support::assert_main_thread();
+  const char* title = request.title ? request.title->c_str() : default_title(request.mode);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title, parent, action_of(request.mode), gtk_text("_Cancel"), GTK_RESPONSE_CANCEL,
+      accept_label(request.mode), GTK_RESPONSE_ACCEPT, nullptr);
+  if (!dialog) {
+    done({});
+    return nullptr;
+  }
+  make_modal_to(dialog, parent);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_select_multiple(
+      chooser, request.mode == PickMode::files || request.mode == PickMode::folders);
+  if (request.mode == PickMode::save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (request.create_folders) gtk_file_chooser_set_create_folders(chooser, *request.create_folders);
+  if (action_of(request.mode) != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+    add_file_types(chooser, request.types);
+  }
+  set_starting_place(chooser, request);
+
+  FilesPending* state = attach_pending(dialog, FilesPending{.done = std::move(done)});
+  g_signal_connect(dialog, "response", G_CALLBACK(&on_file_response), state);
+  connect_destroy<FilesDone, std::vector<std::filesystem::path>>(dialog, state);
+  gtk_window_present(GTK_WINDOW(dialog));
+  return dialog;
+}
 
 std::unique_ptr<Dialogs> make_dialogs() {
   return std::make_unique<GtkDialogs>();

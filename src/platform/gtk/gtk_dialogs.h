@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <memory>
 
 #include "platform/dialogs.h"
@@ -12,5 +14,10 @@ namespace orvel::platform::gtk {
 // completion comes from the dialog's response. Use only after the windowing layer has opened the
 // display; main thread only.
 [[nodiscard]] std::unique_ptr<Dialogs> make_dialogs();
+
+// The file chooser of `Dialogs::show_file_chooser`, modal to `parent` when there is one. Gives the
+// open dialog, which destroying answers as a cancel; none when it could not be shown (`done` has
+// then run already).
+GtkWidget* show_gtk_file_chooser(const FileRequest& request, GtkWindow* parent, FilesDone done);
 
 }  // namespace orvel::platform::gtk

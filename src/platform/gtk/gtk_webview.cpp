@@ -87,6 +87,28 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     media_state(view).committed_origin = origin_of(webkit_web_view_get_uri(view));
 }
 
+// New windows open nothing. A response the engine cannot show is offered as a download, as the
+// product's web view offers it (left alone, WebKitGTK drops it without a word); every download goes
+// through the user (download_guard). Attachments are downloads already; the rest is shown.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      if (webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        return FALSE;
+      }
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      break;
+  }
+  return FALSE;
+}
+
 // Header values with anything but visible ASCII and tabs are left out, as the engine would refuse
 // them anyway.
 std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
@@ -188,6 +210,7 @@ WebKitWebContext* WebviewFactory::context_for(const WebViewSpec& spec) {
     context = GObjectPtr<WebKitWebContext>::adopt(
         manager ? webkit_web_context_new_with_website_data_manager(manager.get())
                 : webkit_web_context_new());
+    downloads_.watch(context.get());
     if (ipc_extension_) load_ipc_extension(context.get(), *ipc_extension_);
     if (options_.register_test_schemes) options_.register_test_schemes(context.get());
   }
@@ -241,14 +264,7 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
                      return nullptr;
                    }),
                    nullptr);
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-                     webkit_policy_decision_ignore(decision);
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
 
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (options_.mock_capture_devices)
@@ -263,6 +279,7 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
 
   if (spec.message_handler) connect_ipc_messages(view, spec.message_handler, guard_);
+  downloads_.watch(view);
 
   auto registered = std::make_unique<Registered>();
   registered->label = spec.label;

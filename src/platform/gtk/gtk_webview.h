@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/download_guard.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_options.h"
 #include "platform/gtk/main_thread.h"
@@ -61,6 +62,7 @@ class WebviewFactory {
   };
   std::map<std::string, Context> contexts_;  // by data folder ("" for none)
   std::map<WebKitWebView*, std::unique_ptr<Registered>> webviews_;
+  DownloadGuard downloads_;  // of every context; goes first, while the contexts are alive
 };
 
 }  // namespace orvel::platform::gtk

@@ -148,11 +148,13 @@ void LoopbackServer::handle(int client) {
       handler ? handler(request) : HttpResponse{.status = 404, .body = "not found"};
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " X\r\n";
   out += "Content-Type: " + response.content_type + "\r\n";
-  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  out += "Content-Length: " +
+         std::to_string(response.announced_length.value_or(response.body.size())) + "\r\n";
   out += "Cache-Control: no-store\r\nConnection: close\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
   out += "\r\n" + response.body;
   send_all(client, out);
+  if (response.before_cut) response.before_cut();
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(request));

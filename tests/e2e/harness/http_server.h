@@ -26,6 +26,10 @@ struct HttpResponse {
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // A connection cut midway: the answer announces this length, sends `body` (shorter), calls
+  // `before_cut` (which may wait for the test) and closes. Other requests wait meanwhile.
+  std::optional<std::size_t> announced_length;
+  std::function<void()> before_cut;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) that plays the dashboard's front end.

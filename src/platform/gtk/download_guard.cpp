@@ -1,0 +1,303 @@
+#include "platform/gtk/download_guard.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/gtk/download_file.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/web_origin.h"
+#include "platform/known_folders.h"
+
+namespace orvel::platform::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One download from its start to its end.
+struct Download {
+  GObjectPtr<WebKitDownload> download;
+  WebKitWebView* view = nullptr;  // none once the view is gone
+  std::uint64_t document = 0;     // the view's document that started it
+  std::string name;               // the suggested name, made plain
+  std::optional<DownloadFile> file;
+  bool failed = false;
+};
+
+// The origin of a site's address: a blob's is its maker's; an address of no site (data:) has none.
+std::optional<std::string> site_origin(std::string_view uri) {
+  constexpr std::string_view kBlob = "blob:";
+  if (uri.starts_with(kBlob)) uri.remove_prefix(kBlob.size());
+  const std::string text(uri);
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(text.c_str());
+  if (!origin) return std::nullopt;
+  const char* host = webkit_security_origin_get_host(origin);
+  const bool site = host && *host;
+  webkit_security_origin_unref(origin);
+  return site ? web_origin_of(text.c_str()) : std::nullopt;
+}
+
+// The site the download comes from: the origin of its address, else that of the document that
+// started it.
+std::string site_of(WebKitDownload* download, WebKitWebView* view) {
+  const char* uri = nullptr;
+  if (WebKitURIResponse* response = webkit_download_get_response(download)) {
+    uri = webkit_uri_response_get_uri(response);
+  }
+  if (!uri) uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (auto origin = site_origin(uri ? uri : "")) return *origin;
+  if (const char* page = webkit_web_view_get_uri(view)) {
+    if (auto origin = site_origin(page)) return *origin;
+  }
+  return "an unknown site";
+}
+
+fs::path download_folder() {
+  std::error_code error;
+  if (auto folder = system_known_folders().folder(Folder::downloads);
+      folder && fs::is_directory(*folder, error)) {
+    return *folder;
+  }
+  return g_get_home_dir();
+}
+
+// Whether a file is at `path` as the dialog sees it (through links), so that the dialog has asked
+// before it answered it. A dangling link is no file to the dialog: it is not replaced.
+bool taken(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// Whether all the content the response announced arrived. The engine reports a connection cut
+// before the announced length as a download that finished well; only an encoded body (whose
+// announced length is not the length written) is taken on the engine's word.
+bool complete(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return false;
+  const guint64 announced = webkit_uri_response_get_content_length(response);
+  if (announced == 0) return true;  // none announced: the end of the connection ends the body
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding =
+      headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return true;
+  return webkit_download_get_received_data_length(download) == announced;
+}
+
+}  // namespace
+
+struct DownloadGuard::State : std::enable_shared_from_this<State> {
+  std::map<WebKitDownload*, Download> downloads;
+  std::deque<WebKitDownload*> waiting;  // for their dialog, in order
+  WebKitDownload* asking = nullptr;     // the one whose dialog is open
+  GtkWidget* dialog = nullptr;          // that dialog; cleared when GTK destroys it
+  std::set<WebKitWebContext*> contexts;
+  std::map<WebKitWebView*, std::uint64_t> documents;  // per view: documents committed so far
+
+  ~State() { forget_dialog(); }
+
+  void forget_dialog() {
+    if (dialog)
+      g_object_remove_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+    dialog = nullptr;
+    asking = nullptr;
+  }
+
+  void drop_waiting(WebKitDownload* download) { std::erase(waiting, download); }
+
+  // Shows the next waiting download's dialog when none is open.
+  void next() {
+    while (!asking && !waiting.empty()) {
+      WebKitDownload* download = waiting.front();
+      waiting.pop_front();
+      const auto found = downloads.find(download);
+      if (found == downloads.end() || found->second.failed) continue;
+      Download& entry = found->second;
+      GtkWidget* top = entry.view ? gtk_widget_get_toplevel(GTK_WIDGET(entry.view)) : nullptr;
+      // Its document has ended, or no dialog can be shown: no file.
+      if (!top || !GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top) ||
+          documents[entry.view] != entry.document) {
+        webkit_download_cancel(download);
+        continue;
+      }
+      ask(download, entry, GTK_WINDOW(top));
+    }
+  }
+
+  void ask(WebKitDownload* download, const Download& entry, GtkWindow* parent) {
+    asking = download;
+    const FileRequest request{.mode = PickMode::save,
+                              .title = "Save a download from " + site_of(download, entry.view),
+                              .folder = download_folder(),
+                              .file_name = entry.name,
+                              .types = {},
+                              .create_folders = std::nullopt};
+    auto done = [weak = weak_from_this(), download](std::vector<fs::path> chosen) {
+      if (auto self = weak.lock()) self->answered(download, std::move(chosen));
+    };
+    GtkWidget* shown = show_gtk_file_chooser(request, parent, std::move(done));
+    if (shown && asking == download) {
+      dialog = shown;
+      g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+    }
+  }
+
+  void answered(WebKitDownload* download, std::vector<fs::path> chosen) {
+    if (asking != download) return;
+    forget_dialog();
+    const auto found = downloads.find(download);
+    if (found != downloads.end() && !found->second.failed) {
+      Download& entry = found->second;
+      std::optional<DownloadFile> file;
+      // The dialog asked before it answered a file that exists: only then may it be replaced.
+      if (!chosen.empty()) file = DownloadFile::reserve(chosen.front(), taken(chosen.front()));
+      if (file) {
+        // Our own empty file is the one the engine replaces; it never sees the chosen path.
+        webkit_download_set_allow_overwrite(download, TRUE);
+        webkit_download_set_destination(download, file->temporary().c_str());
+        entry.file = std::move(file);
+      } else {
+        webkit_download_cancel(download);
+      }
+    }
+    next();
+  }
+
+  void failed(WebKitDownload* download) {
+    const auto found = downloads.find(download);
+    if (found != downloads.end()) found->second.failed = true;
+    drop_waiting(download);
+    if (asking == download && dialog) gtk_widget_destroy(dialog);  // answers as a cancel
+  }
+
+  void finished(WebKitDownload* download) {
+    const auto found = downloads.find(download);
+    if (found == downloads.end()) return;
+    Download entry = std::move(found->second);
+    downloads.erase(found);
+    g_signal_handlers_disconnect_by_data(download, this);
+    drop_waiting(download);
+    if (asking == download && dialog) gtk_widget_destroy(dialog);  // answers as a cancel
+    // A failed download's file goes with `entry`; a complete one moves into place (or goes too).
+    if (!entry.failed && entry.file && complete(download)) (void)entry.file->commit();
+    next();
+  }
+
+  void document_ended(WebKitWebView* view) {
+    ++documents[view];
+    std::vector<WebKitDownload*> ended;
+    for (WebKitDownload* download : waiting) {
+      if (downloads.at(download).view == view) ended.push_back(download);
+    }
+    for (WebKitDownload* download : ended) {
+      drop_waiting(download);
+      webkit_download_cancel(download);
+    }
+  }
+
+  void view_gone(WebKitWebView* view) {
+    document_ended(view);
+    for (auto& [download, entry] : downloads) {
+      if (entry.view == view) entry.view = nullptr;
+    }
+    documents.erase(view);
+  }
+
+  static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
+                                        gpointer data) {
+    auto* self = static_cast<State*>(data);
+    const auto found = self->downloads.find(download);
+    if (found == self->downloads.end()) {
+      webkit_download_cancel(download);  // never a destination of the engine's own choosing
+      return TRUE;
+    }
+    found->second.name = plain_file_name(suggested ? suggested : "");
+    self->waiting.push_back(download);
+    self->next();
+    return TRUE;  // the destination comes later, from the dialog, or never
+  }
+
+  static void on_failed(WebKitDownload* download, GError*, gpointer data) {
+    static_cast<State*>(data)->failed(download);
+  }
+
+  static void on_finished(WebKitDownload* download, gpointer data) {
+    static_cast<State*>(data)->finished(download);
+  }
+
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    const auto document = view ? self->documents.find(view) : self->documents.end();
+    const bool ours = document != self->documents.end();
+    self->downloads.emplace(download,
+                            Download{.download = GObjectPtr<WebKitDownload>::share(download),
+                                     .view = ours ? view : nullptr,
+                                     .document = ours ? document->second : 0,
+                                     .name = {},
+                                     .file = std::nullopt,
+                                     .failed = false});
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), self);
+    g_signal_connect(download, "failed", G_CALLBACK(&on_failed), self);
+    g_signal_connect(download, "finished", G_CALLBACK(&on_finished), self);
+    if (!ours) webkit_download_cancel(download);
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<State*>(data)->document_ended(view);
+  }
+
+  static void on_view_destroyed(gpointer data, GObject* view) {
+    static_cast<State*>(data)->view_gone(reinterpret_cast<WebKitWebView*>(view));
+  }
+};
+
+DownloadGuard::DownloadGuard() : state_(std::make_shared<State>()) {}
+
+DownloadGuard::~DownloadGuard() {
+  State& state = *state_;
+  for (WebKitWebContext* context : state.contexts) {
+    g_signal_handlers_disconnect_by_data(context, &state);
+  }
+  for (const auto& [view, document] : state.documents) {
+    g_signal_handlers_disconnect_by_data(view, &state);
+    g_object_weak_unref(G_OBJECT(view), &State::on_view_destroyed, &state);
+  }
+  // Nothing is left to move a file into place: unwritten downloads stop, temporaries go. Taken out
+  // first, so that closing the dialog answers nothing.
+  auto downloads = std::move(state.downloads);
+  state.downloads.clear();
+  state.waiting.clear();
+  if (state.dialog) gtk_widget_destroy(state.dialog);
+  state.forget_dialog();
+  for (auto& [download, entry] : downloads) {
+    g_signal_handlers_disconnect_by_data(download, &state);
+    webkit_download_cancel(download);
+  }
+}
+
+void DownloadGuard::watch(WebKitWebContext* context) {
+  if (!state_->contexts.insert(context).second) return;
+  g_signal_connect(context, "download-started", G_CALLBACK(&State::on_download_started),
+                   state_.get());
+}
+
+void DownloadGuard::watch(WebKitWebView* view) {
+  if (!state_->documents.emplace(view, 0).second) return;
+  g_signal_connect(view, "load-changed", G_CALLBACK(&State::on_load_changed), state_.get());
+  g_object_weak_ref(G_OBJECT(view), &State::on_view_destroyed, state_.get());
+}
+
+}  // namespace orvel::platform::gtk
