@@ -246,8 +246,13 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
   ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
     responder(answer_response(std::move(outcome)));
   });
-  answer = bridge_calls_.track(
-      {std::string(webview_label), calling.document, call.value().callback}, std::move(answer));
+  // Only calls of the process's key are recorded: a request without it never answers, and must
+  // not push real calls out of the record.
+  if (acceptance_.key_matches(call.value().invoke_key)) {
+    answer = bridge_calls_.track(
+        {std::string(webview_label), calling.document, call.value().callback, call.value().error},
+        std::move(answer));
+  }
   acceptance_.accept(std::move(calling.caller), std::move(call).value(), std::move(answer));
 }
 

@@ -68,8 +68,9 @@ class AcceptancePath {
 // Serves the "ipc" scheme of every web view.
 class IpcSchemeHandler {
  public:
-  // Every call that reaches the shell is kept in `bridge_calls` while it runs and for a while
-  // after, so that the page's resend of it as a message is refused.
+  // Every call of the right key that reaches the shell is kept in `bridge_calls` while it runs and
+  // for a while after, so that the page's resend of it as a message gets its answer and does not
+  // run it again.
   IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller,
                    BridgeCalls& bridge_calls);
   void operator()(std::string_view webview_label, platform::SchemeRequest request,

@@ -217,18 +217,26 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
   EXPECT_EQ(accepted_[0].request.document, 6u);
 }
 
-// What reached the shell over the bridge is remembered by its document and callback identifier,
-// so that a message that repeats it is refused; what never reached a command is not.
-TEST_F(IpcSchemeTest, EveryCallThatReachedTheShellIsRemembered) {
+// What reached the shell over the bridge with the right key is remembered by its document and both
+// identifiers, so that a message that repeats it gets its answer; what never reached a command is
+// not, and neither is a request of another key, however many come.
+TEST_F(IpcSchemeTest, EveryCallOfTheKeyThatReachedTheShellIsRemembered) {
+  const auto taken = [this](const CallKey& key) {
+    ipc::Responder responder([](ipc::CommandAnswer) {});
+    return calls_.answer_resend(key, responder);
+  };
   ASSERT_TRUE(serve(with_header(call(), "Wevra-Callback", "41")));
   ASSERT_TRUE(serve(
       with_header(with_header(call(), "Wevra-Callback", "42"), "Origin", "https://other.example")));
-  EXPECT_TRUE(calls_.received({"main", 7, 41}));
-  EXPECT_TRUE(calls_.received({"main", 6, 42}));
-  EXPECT_FALSE(calls_.received({"main", 7, 42}));
+  EXPECT_TRUE(taken({"main", 7, 41, 2}));
+  EXPECT_TRUE(taken({"main", 6, 42, 2}));
+  EXPECT_FALSE(taken({"main", 7, 42, 2}));
+  EXPECT_FALSE(taken({"main", 7, 41, 3}));
   ASSERT_TRUE(serve(with_header(with_header(call(), "Wevra-Callback", "43"), "Origin", "null")));
-  EXPECT_FALSE(calls_.received({"main", 6, 43}));  // refused before a call was made of it
-  EXPECT_FALSE(calls_.received({"main", 7, 43}));
+  EXPECT_FALSE(taken({"main", 6, 43, 2}));  // refused before a call was made of it
+  EXPECT_FALSE(taken({"main", 7, 43, 2}));
+  (void)serve(with_header(with_header(call(), "Wevra-Callback", "44"), "Wevra-Invoke-Key", "no"));
+  EXPECT_FALSE(taken({"main", 7, 44, 2}));
 }
 
 // The responder is let go at once, unanswered: the windowing layer then ends the request as a
