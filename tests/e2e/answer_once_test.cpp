@@ -1,0 +1,60 @@
+// A call whose bridge request reached the shell is answered once, with its own answer, however the
+// request ends: the page's resend of it gets that answer and never runs it again.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "harness/run_page.h"
+
+namespace orvel::e2e {
+namespace {
+
+using nlohmann::json;
+
+// The front end's answers to the navigations that do not commit: no content, a download, and one
+// slow enough for the page to stop it first.
+void serve_leaves(LoopbackServer& server) {
+  server.route("/nothing", [](const HttpRequest&) { return HttpResponse{.status = 204}; });
+  server.route("/file.bin", [](const HttpRequest&) {
+    return HttpResponse{.content_type = "application/octet-stream",
+                        .body = std::string(4096, 'x'),
+                        .headers = {{"Content-Disposition", "attachment; filename=\"file.bin\""}}};
+  });
+  server.route("/slow", [](const HttpRequest&) {
+    // The page stops the navigation before this answers; the answer goes nowhere.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return HttpResponse{.status = 204};
+  });
+}
+
+// Each way a request can fail after it reached the shell, with 20 calls under way: every call gets
+// its own answer (values, a failure, raw bytes, a channel stream with queued messages), and every
+// command started once.
+TEST(AnswerOnce, EveryCallWhoseRequestFailsGetsItsOwnAnswerAndRunsOnce) {
+  for (const char* how : {"204-link", "204-location", "download-link", "download-location",
+                          "stop-at-once", "stop-later", "page-drops"}) {
+    SCOPED_TRACE(how);
+    const json r = run_page("answer_once.html",
+                            {.serve_more = serve_leaves, .query = "how=" + std::string(how)});
+    ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+    EXPECT_EQ(r["url"], "/dashboard/");  // nothing committed
+    EXPECT_GT(r["resends"], 0) << "no request failed: " << r.dump();
+    EXPECT_EQ(r["runs"], 17) << r.dump();
+    EXPECT_EQ(r["fails"], json({{"error", "run 1 failed"}}));
+    EXPECT_EQ(r["raw"], true) << r.dump();
+    EXPECT_EQ(r["sent"], json({{"ok", 40}}));
+    EXPECT_EQ(r["streamed"], 41);  // 40 messages and the end notice
+    EXPECT_EQ(r["streamIntact"], true);
+    EXPECT_EQ(r["resent"], false);
+    EXPECT_EQ(r["settled"], 0);
+    EXPECT_EQ(r["started"],
+              json({{"run0", 1}, {"run16", 1}, {"fails", 1}, {"raw", 1}, {"stream", 1}}));
+    EXPECT_EQ(r["startedRuns"], 17);
+  }
+}
+
+}  // namespace
+}  // namespace orvel::e2e
