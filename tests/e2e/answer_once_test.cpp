@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,18 @@ TEST(AnswerOnce, EveryCallWhoseRequestFailsGetsItsOwnAnswerAndRunsOnce) {
               json({{"run0", 1}, {"run16", 1}, {"fails", 1}, {"raw", 1}, {"stream", 1}}));
     EXPECT_EQ(r["startedRuns"], 17);
   }
+}
+
+// Requests without the invoke key never count as calls: more of them than the shell remembers calls
+// do not push a real call out, and its resend still gets its answer without a second run.
+TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {
+  const json r = run_page("wrong_key_flood.html", {.query = "flood=70000"});
+  ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+  EXPECT_EQ(r["refused"], 70000);  // each one a failed load
+  EXPECT_EQ(r["floodRuns"], 0);
+  EXPECT_EQ(r["answer"], json({{"ok", 1}})) << r.dump();
+  EXPECT_EQ(r["runs"], 1);
+  std::cout << "flood of 70000 wrong keys: " << r["seconds"] << " s\n";
 }
 
 }  // namespace
