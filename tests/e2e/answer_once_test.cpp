@@ -3,17 +3,35 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "harness/app_process.h"
 #include "harness/run_page.h"
+#include "harness/x11_windows.h"
 
 namespace orvel::e2e {
 namespace {
 
 using nlohmann::json;
+
+std::string percent_encoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 // The front end's answers to the navigations that do not commit: no content, a download, and one
 // slow enough for the page to stop it first.
@@ -67,6 +85,36 @@ TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {
   EXPECT_EQ(r["answer"], json({{"ok", 1}})) << r.dump();
   EXPECT_EQ(r["runs"], 1);
   std::cout << "flood of 70000 wrong keys: " << r["seconds"] << " s\n";
+}
+
+// A message box asked in the same task as a navigation to another origin, on either road, must
+// not open over the next page. Disabled: the shell refuses a call that reaches it after its
+// document has ended, but here the call reaches it before the navigation commits (on both roads,
+// with the real engine), so the box still opens and stays over the next page. Keeping it shut needs
+// the dialogs and menus of a document closed when the document ends, or their calls held while a
+// navigation of the main frame is under way.
+TEST(AnswerOnce, DISABLED_ADialogAskedAsThePageLeavesForAnotherOriginOpensNothing) {
+  using namespace std::chrono_literals;
+  for (const char* road : {"bridge", "message"}) {
+    SCOPED_TRACE(road);
+    LoopbackServer server;
+    const std::string other = "http://localhost:" + std::to_string(server.port());
+    server.serve_page("/dashboard/", "dialog_leaving.html");
+    server.serve_page("/next.html", "dialog_next.html");
+    server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+    const std::string next = other + "/next.html?report=" + server.url("/report");
+    AppProcess app({.frontend_url = server.url("/dashboard/?road=" + std::string(road) +
+                                               "&next=" + percent_encoded(next))});
+    const auto report = server.wait_for("/report", 60s);
+    ASSERT_TRUE(report) << app.stderr_text();
+    EXPECT_EQ(json::parse(report->body), json({{"settled", 0}, {"origin", other}}));
+    // The next page has loaded and run; a box started before would be on the screen by now.
+    XDisplay display;
+    EXPECT_FALSE(display.wait_for_window(app.pid(), 2s, "Asked while leaving"))
+        << app.stderr_text();
+    app.terminate();
+    EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+  }
 }
 
 }  // namespace
