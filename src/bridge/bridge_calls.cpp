@@ -8,10 +8,10 @@ namespace {
 // What a kept answer is counted for: its bytes, and a share for its record.
 constexpr std::size_t kRecordBytes = 256;
 
-std::size_t bytes_of(const ipc::CommandAnswer& answer, const CallKey& key) {
+std::size_t bytes_of(const KeptAnswer& answer, const CallKey& key) {
   std::size_t size = kRecordBytes + key.webview_label.size();
   if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer)) return size + json->text.size();
-  if (const auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) return size + bytes->bytes.size();
+  if (const auto* bytes = std::get_if<SharedBytes>(&answer)) return size + bytes->bytes->size();
   const auto& value = std::get<ipc::FailureAnswer>(answer).value;
   return size +
          (value.is_string() ? value.get_ref<const std::string&>().size() : value.dump().size());
@@ -35,34 +35,48 @@ class Tracking {
     if (calls_) calls_->answered(key_, std::move(answer_));
   }
 
-  // A copy of the answer, unless it could never be kept.
-  void keep(const ipc::CommandAnswer& answer) {
-    if (bytes_of(answer, key_) <= BridgeCalls::kAnswerBytesKept) answer_ = answer;
+  // The answer, unless it could never be kept.
+  void keep(KeptAnswer answer) {
+    if (bytes_of(answer, key_) <= BridgeCalls::kAnswerBytesKept) answer_ = std::move(answer);
   }
 
  private:
   BridgeCalls* calls_;
   CallKey key_;
-  std::optional<ipc::CommandAnswer> answer_;
+  std::optional<KeptAnswer> answer_;
 };
 
 }  // namespace
 
-ipc::Responder BridgeCalls::track(CallKey key, ipc::Responder responder) {
+KeptAnswer kept_answer(ipc::CommandAnswer answer) {
+  if (auto* json = std::get_if<ipc::JsonAnswer>(&answer)) return std::move(*json);
+  if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer))
+    return SharedBytes{std::make_shared<const ipc::Bytes>(std::move(bytes->bytes))};
+  return std::get<ipc::FailureAnswer>(std::move(answer));
+}
+
+ipc::CommandAnswer answer_of(const KeptAnswer& kept) {
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&kept)) return *json;
+  if (const auto* bytes = std::get_if<SharedBytes>(&kept)) return ipc::BytesAnswer{*bytes->bytes};
+  return std::get<ipc::FailureAnswer>(kept);
+}
+
+ipc::Responder BridgeCalls::track(CallKey key, Deliver deliver) {
   {
     const support::MutexLock lock(mutex_);
     ++calls_[key].running;
   }
-  return ipc::Responder([inner = std::move(responder), tracking = Tracking(*this, std::move(key))](
+  return ipc::Responder([deliver = std::move(deliver), tracking = Tracking(*this, std::move(key))](
                             ipc::CommandAnswer answer) mutable {
-    tracking.keep(answer);
-    inner.respond(std::move(answer));
+    KeptAnswer kept = kept_answer(std::move(answer));
+    if (deliver) deliver(kept);
+    tracking.keep(std::move(kept));
   });
 }
 
 bool BridgeCalls::answer_resend(const CallKey& key, ipc::Responder& responder,
                                 Clock::time_point now) {
-  std::optional<ipc::CommandAnswer> kept;
+  std::optional<KeptAnswer> kept;
   {
     const support::MutexLock lock(mutex_);
     const auto it = calls_.find(key);
@@ -75,14 +89,14 @@ bool BridgeCalls::answer_resend(const CallKey& key, ipc::Responder& responder,
     if (now - entry.answered > kKeptAfterAnswer) return false;
     kept = entry.answer;
   }
-  responder.respond(kept ? std::move(*kept) : refusal());
+  responder.respond(kept ? answer_of(*kept) : refusal());
   return true;
 }
 
-void BridgeCalls::answered(const CallKey& key, std::optional<ipc::CommandAnswer> answer,
+void BridgeCalls::answered(const CallKey& key, std::optional<KeptAnswer> answer,
                            Clock::time_point now) {
   std::vector<ipc::Responder> resends;
-  std::optional<ipc::CommandAnswer> for_resends;
+  std::optional<KeptAnswer> for_resends;
   {
     const support::MutexLock lock(mutex_);
     if (const auto it = calls_.find(key); it != calls_.end()) {
@@ -102,7 +116,7 @@ void BridgeCalls::answered(const CallKey& key, std::optional<ipc::CommandAnswer>
     }
     forget_old(now);
   }
-  for (auto& resend : resends) resend.respond(for_resends ? *for_resends : refusal());
+  for (auto& resend : resends) resend.respond(for_resends ? answer_of(*for_resends) : refusal());
 }
 
 std::size_t BridgeCalls::answer_bytes() const {

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "ipc/answer.h"
 #include "ipc/documents.h"
 #include "support/mutex.h"
+#include "support/unique_function.h"
 
 namespace orvel::bridge {
 
@@ -25,6 +28,16 @@ struct CallKey {
   std::uint32_t error = 0;
   friend auto operator<=>(const CallKey&, const CallKey&) = default;
 };
+
+// Raw bytes of an answer, shared by the response that carries them and the record that keeps them.
+struct SharedBytes {
+  std::shared_ptr<const ipc::Bytes> bytes;
+};
+// An answer as the record keeps it: raw bytes are shared, never copied.
+using KeptAnswer = std::variant<ipc::JsonAnswer, SharedBytes, ipc::FailureAnswer>;
+[[nodiscard]] KeptAnswer kept_answer(ipc::CommandAnswer answer);
+// The answer again, for a resend (raw bytes copied).
+[[nodiscard]] ipc::CommandAnswer answer_of(const KeptAnswer& kept);
 
 // The calls that reached the shell over the bridge scheme with the right invoke key: each while it
 // runs, and for a while after it has answered. A page resends a call as a message when its bridge
@@ -48,10 +61,13 @@ class BridgeCalls {
   BridgeCalls(const BridgeCalls&) = delete;
   BridgeCalls& operator=(const BridgeCalls&) = delete;
 
-  // The call `key` reached the shell over the bridge and will answer through `responder`: gives the
-  // responder to answer through instead, which keeps the answer for a resend (or remembers that the
-  // call was dropped unanswered).
-  [[nodiscard]] ipc::Responder track(CallKey key, ipc::Responder responder);
+  // Sends a tracked call's answer on its way, as it is kept.
+  using Deliver = support::UniqueFunction<void(const KeptAnswer&)>;
+
+  // The call `key` reached the shell over the bridge: gives the responder the call answers
+  // through, which keeps the answer for a resend and hands it to `deliver` (dropped unanswered, it
+  // remembers that there is no answer and lets `deliver` go uncalled).
+  [[nodiscard]] ipc::Responder track(CallKey key, Deliver deliver);
 
   // A message repeats the call `key`. Gives false, leaving `responder` as it is, when the bridge
   // has not received that call (or no longer remembers it): the message is a call of its own.
@@ -63,7 +79,7 @@ class BridgeCalls {
 
   // A call that `track` gave a responder for has answered (`answer`, none when its responder was
   // dropped unanswered): the resends waiting for it get it.
-  void answered(const CallKey& key, std::optional<ipc::CommandAnswer> answer,
+  void answered(const CallKey& key, std::optional<KeptAnswer> answer,
                 Clock::time_point now = Clock::now());
 
   // The memory the kept answers are counted for.
@@ -71,11 +87,11 @@ class BridgeCalls {
 
  private:
   struct Entry {
-    int running = 0;                           // requests of this key still under way
-    Clock::time_point answered{};              // when the last of them answered
-    std::optional<ipc::CommandAnswer> answer;  // the last answer, kept for a resend
-    std::size_t answer_bytes = 0;              // what `answer` counts for
-    std::vector<ipc::Responder> resends;       // resends that wait for the call to answer
+    int running = 0;                      // requests of this key still under way
+    Clock::time_point answered{};         // when the last of them answered
+    std::optional<KeptAnswer> answer;     // the last answer, kept for a resend
+    std::size_t answer_bytes = 0;         // what `answer` counts for
+    std::vector<ipc::Responder> resends;  // resends that wait for the call to answer
   };
   void forget_old(Clock::time_point now) ORVEL_REQUIRES(mutex_);
   void drop_answer(Entry& entry) ORVEL_REQUIRES(mutex_);

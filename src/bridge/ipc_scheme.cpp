@@ -186,6 +186,18 @@ SchemeResponse answer_response(ipc::CommandAnswer answer) {
   return with_cors(std::move(response));
 }
 
+SchemeResponse answer_response(const KeptAnswer& answer) {
+  if (const auto* bytes = std::get_if<SharedBytes>(&answer)) {
+    SchemeResponse response;
+    response.headers = {{"Content-Type", std::string(kOctetStream)}, {"Wevra-Response", "ok"}};
+    response.shared_body = bytes->bytes;
+    return with_cors(std::move(response));
+  }
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer))
+    return answer_response(ipc::CommandAnswer(*json));
+  return answer_response(ipc::CommandAnswer(std::get<ipc::FailureAnswer>(answer)));
+}
+
 SchemeResponse with_cors(SchemeResponse response) {
   std::erase_if(response.headers, [](const auto& header) {
     return support::equal_ignoring_ascii_case(header.first, "access-control-allow-origin") ||
@@ -243,16 +255,18 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     return;
   }
   call.value().document = calling.document;
-  ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
-    responder(answer_response(std::move(outcome)));
-  });
   // Only calls of the process's key are recorded: a request without it never answers, and must
   // not push real calls out of the record.
-  if (acceptance_.key_matches(call.value().invoke_key)) {
-    answer = bridge_calls_.track(
-        {std::string(webview_label), calling.document, call.value().callback, call.value().error},
-        std::move(answer));
-  }
+  ipc::Responder answer =
+      acceptance_.key_matches(call.value().invoke_key)
+          ? bridge_calls_.track({std::string(webview_label), calling.document,
+                                 call.value().callback, call.value().error},
+                                [responder = std::move(responder)](const KeptAnswer& kept) mutable {
+                                  responder(answer_response(kept));
+                                })
+          : ipc::Responder([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
+              responder(answer_response(std::move(outcome)));
+            });
   acceptance_.accept(std::move(calling.caller), std::move(call).value(), std::move(answer));
 }
 

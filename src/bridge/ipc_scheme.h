@@ -30,6 +30,9 @@ inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 // become the body as they are, without a copy.
 [[nodiscard]] platform::SchemeResponse answer_response(ipc::CommandAnswer answer);
 
+// The same for an answer kept for a resend: raw bytes are shared with the record, not copied.
+[[nodiscard]] platform::SchemeResponse answer_response(const KeptAnswer& answer);
+
 // Adds the cross-origin headers that every response of the scheme carries.
 [[nodiscard]] platform::SchemeResponse with_cors(platform::SchemeResponse response);
 

@@ -13,8 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = BridgeCalls::Clock;
 
-ipc::Responder answering_into(std::optional<ipc::CommandAnswer>& answer) {
-  return ipc::Responder([&answer](ipc::CommandAnswer a) { answer = std::move(a); });
+BridgeCalls::Deliver answering_into(std::optional<ipc::CommandAnswer>& answer) {
+  return [&answer](const KeptAnswer& kept) { answer = answer_of(kept); };
 }
 
 // A message that repeats a call: whether the record took it, and what it got (filled in later
@@ -74,7 +74,7 @@ TEST(BridgeCalls, AResendOfARunningCallGetsItsAnswerWhenItAnswers) {
 TEST(BridgeCalls, ADroppedCallIsRefusedAndAnAnsweredOneForgottenAfterAMinute) {
   BridgeCalls calls;
   {
-    ipc::Responder dropped = calls.track({"main", 0, 1, 2}, ipc::Responder());
+    ipc::Responder dropped = calls.track({"main", 0, 1, 2}, {});
     const Resend waiting = resend(calls, {"main", 0, 1, 2});
     ASSERT_TRUE(waiting.taken);
     dropped = ipc::Responder();
@@ -82,7 +82,7 @@ TEST(BridgeCalls, ADroppedCallIsRefusedAndAnAnsweredOneForgottenAfterAMinute) {
   }
   EXPECT_EQ(*resend(calls, {"main", 0, 1, 2}).answer, kRefusal);
 
-  ipc::Responder answered = calls.track({"main", 0, 3, 4}, ipc::Responder());
+  ipc::Responder answered = calls.track({"main", 0, 3, 4}, {});
   answered.respond(ipc::answer_json(1));
   const Clock::time_point now = Clock::now();
   EXPECT_EQ(*resend(calls, {"main", 0, 3, 4}, now + BridgeCalls::kKeptAfterAnswer - 1s).answer,
@@ -99,7 +99,7 @@ TEST(BridgeCalls, KeptAnswersStayWithinTheirMemoryAndTheOldestGiveWay) {
   BridgeCalls calls;
   const std::size_t quarter = BridgeCalls::kAnswerBytesKept / 4;
   for (std::uint32_t id = 0; id < 6; ++id) {
-    ipc::Responder responder = calls.track({"main", 0, id, id}, ipc::Responder());
+    ipc::Responder responder = calls.track({"main", 0, id, id}, {});
     responder.respond(ipc::BytesAnswer{ipc::Bytes(quarter - 1024, std::uint8_t(id))});
     EXPECT_LE(calls.answer_bytes(), BridgeCalls::kAnswerBytesKept);
   }
@@ -111,7 +111,7 @@ TEST(BridgeCalls, KeptAnswersStayWithinTheirMemoryAndTheOldestGiveWay) {
     EXPECT_EQ(std::get<ipc::BytesAnswer>(*got).bytes, ipc::Bytes(quarter - 1024, std::uint8_t(id)));
   }
   // An answer larger than the whole bound is never kept.
-  ipc::Responder huge = calls.track({"main", 0, 9, 9}, ipc::Responder());
+  ipc::Responder huge = calls.track({"main", 0, 9, 9}, {});
   huge.respond(ipc::BytesAnswer{ipc::Bytes(BridgeCalls::kAnswerBytesKept + 1)});
   EXPECT_EQ(*resend(calls, {"main", 0, 9, 9}).answer, kRefusal);
 }
@@ -121,7 +121,7 @@ TEST(BridgeCalls, AtMostTheNewestAnsweredCallsAreKept) {
   BridgeCalls calls;
   const Clock::time_point now = Clock::now();
   for (std::uint32_t id = 0; id <= BridgeCalls::kAnsweredKept; ++id) {
-    auto responder = calls.track({"main", 0, id, 0}, ipc::Responder());
+    auto responder = calls.track({"main", 0, id, 0}, {});
     responder.respond(ipc::answer_json(id));
   }
   EXPECT_FALSE(resend(calls, {"main", 0, 0, 0}, now).taken);
@@ -138,7 +138,7 @@ TEST(BridgeCalls, WorkersAnswerWhileTheMainThreadResends) {
   std::vector<std::vector<ipc::Responder>> responders(4);
   for (std::uint32_t t = 0; t < responders.size(); ++t) {
     for (std::uint32_t i = 0; i < kPerThread; ++i)
-      responders[t].push_back(calls.track({"main", t, i, t}, ipc::Responder()));
+      responders[t].push_back(calls.track({"main", t, i, t}, {}));
   }
   std::barrier start(static_cast<std::ptrdiff_t>(responders.size() + 1));
   std::vector<std::thread> workers;

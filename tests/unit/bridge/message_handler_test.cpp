@@ -154,8 +154,7 @@ TEST_F(MessageHandlerTest, AWrongKeyAGoneWebviewOrAnUnknownDocumentGetNothing) {
 TEST_F(MessageHandlerTest, ACallThatCameOverTheBridgeGetsItsOwnAnswerAsAMessage) {
   std::optional<ipc::CommandAnswer> bridge_answer;
   ipc::Responder running = bridge_calls_.track(
-      {"main", 1, 5, 6},
-      ipc::Responder([&](ipc::CommandAnswer a) { bridge_answer = std::move(a); }));
+      {"main", 1, 5, 6}, [&](const KeptAnswer& kept) { bridge_answer = answer_of(kept); });
   handler_("main", kFrontEnd, kDocument, message());  // waits for the running call
   EXPECT_TRUE(scripts_.scripts().empty());
   running.respond(ipc::answer_json("1.0.0"));
