@@ -54,7 +54,7 @@ void serve_leaves(LoopbackServer& server) {
 // command started once.
 TEST(AnswerOnce, EveryCallWhoseRequestFailsGetsItsOwnAnswerAndRunsOnce) {
   for (const char* how : {"204-link", "204-location", "download-link", "download-location",
-                          "stop-at-once", "stop-later", "page-drops"}) {
+                          "stop-at-once", "stop-later", "data-url", "page-drops"}) {
     SCOPED_TRACE(how);
     const json r = run_page("answer_once.html",
                             {.serve_more = serve_leaves, .query = "how=" + std::string(how)});
