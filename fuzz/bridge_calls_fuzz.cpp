@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t k = data[i + 1] % 16;
     Call& call = model[k];
     if (op == 0) {
-      call.running.push_back(calls.track(key_of(k), Responder()));
+      call.running.push_back(calls.track(key_of(k), {}));
       call.received = true;
     } else if ((op == 1 || op == 2) && !call.running.empty()) {
       Responder responder = std::move(call.running.back());

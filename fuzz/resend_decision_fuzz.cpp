@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!right_key) continue;
       received.insert(call);
       ++bridge_runs[call];
-      bridge_calls.track({"main", document + 1, callback, error}, orvel::ipc::Responder())
+      bridge_calls.track({"main", document + 1, callback, error}, {})
           .respond(orvel::ipc::answer_json(tag(document + 1, callback, error)));
       continue;
     }
