@@ -103,6 +103,14 @@ std::string first_header(const std::vector<std::pair<std::string, std::string>>&
   return {};
 }
 
+// A JSON text as the answer's body: a success, or a failure's value.
+SchemeResponse json_response(std::string_view text, bool ok) {
+  return with_cors(SchemeResponse{
+      .status = 200,
+      .headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", ok ? "ok" : "error"}},
+      .body = {text.begin(), text.end()}});
+}
+
 bool same_key(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   // No early exit: the time taken does not tell where a guess went wrong.
@@ -171,19 +179,15 @@ support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request,
 }
 
 SchemeResponse answer_response(ipc::CommandAnswer answer) {
-  SchemeResponse response;
-  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer)) {
-    response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "ok"}};
-    response.body.assign(json->text.begin(), json->text.end());
-  } else if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
+  if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
+    SchemeResponse response;
     response.headers = {{"Content-Type", std::string(kOctetStream)}, {"Wevra-Response", "ok"}};
     response.body = std::move(bytes->bytes);
-  } else {
-    const std::string text = std::get<ipc::FailureAnswer>(answer).value.dump();
-    response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "error"}};
-    response.body.assign(text.begin(), text.end());
+    return with_cors(std::move(response));
   }
-  return with_cors(std::move(response));
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer))
+    return json_response(json->text, true);
+  return json_response(std::get<ipc::FailureAnswer>(answer).value.dump(), false);
 }
 
 SchemeResponse answer_response(const KeptAnswer& answer) {
@@ -194,8 +198,8 @@ SchemeResponse answer_response(const KeptAnswer& answer) {
     return with_cors(std::move(response));
   }
   if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer))
-    return answer_response(ipc::CommandAnswer(*json));
-  return answer_response(ipc::CommandAnswer(std::get<ipc::FailureAnswer>(answer)));
+    return json_response(json->text, true);
+  return json_response(std::get<ipc::FailureAnswer>(answer).value.dump(), false);
 }
 
 SchemeResponse with_cors(SchemeResponse response) {
