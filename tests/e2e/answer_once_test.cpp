@@ -90,9 +90,9 @@ TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {
 // A message box asked in the same task as a navigation to another origin, on either road, must
 // not open over the next page. Disabled: the shell refuses a call that reaches it after its
 // document has ended, but here the call reaches it before the navigation commits (on both roads,
-// with the real engine), so the box still opens and stays over the next page. Keeping it shut needs
-// the dialogs and menus of a document closed when the document ends, or their calls held while a
-// navigation of the main frame is under way.
+// with the real engine; even before the navigation's first policy decision), so the box still
+// opens and stays over the next page. Keeping it shut needs the dialogs and menus of a document
+// closed when the document ends.
 TEST(AnswerOnce, DISABLED_ADialogAskedAsThePageLeavesForAnotherOriginOpensNothing) {
   using namespace std::chrono_literals;
   for (const char* road : {"bridge", "message"}) {
