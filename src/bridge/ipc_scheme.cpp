@@ -103,6 +103,14 @@ std::string first_header(const std::vector<std::pair<std::string, std::string>>&
   return {};
 }
 
+// A JSON text as the answer's body: a success, or a failure's value.
+SchemeResponse json_response(std::string_view text, bool ok) {
+  return with_cors(SchemeResponse{
+      .status = 200,
+      .headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", ok ? "ok" : "error"}},
+      .body = {text.begin(), text.end()}});
+}
+
 bool same_key(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   // No early exit: the time taken does not tell where a guess went wrong.
@@ -171,19 +179,27 @@ support::Result<ipc::CommandRequest> read_command_request(SchemeRequest request,
 }
 
 SchemeResponse answer_response(ipc::CommandAnswer answer) {
-  SchemeResponse response;
-  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer)) {
-    response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "ok"}};
-    response.body.assign(json->text.begin(), json->text.end());
-  } else if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
+  if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
+    SchemeResponse response;
     response.headers = {{"Content-Type", std::string(kOctetStream)}, {"Wevra-Response", "ok"}};
     response.body = std::move(bytes->bytes);
-  } else {
-    const std::string text = std::get<ipc::FailureAnswer>(answer).value.dump();
-    response.headers = {{"Content-Type", std::string(kJson)}, {"Wevra-Response", "error"}};
-    response.body.assign(text.begin(), text.end());
+    return with_cors(std::move(response));
   }
-  return with_cors(std::move(response));
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer))
+    return json_response(json->text, true);
+  return json_response(std::get<ipc::FailureAnswer>(answer).value.dump(), false);
+}
+
+SchemeResponse answer_response(const KeptAnswer& answer) {
+  if (const auto* bytes = std::get_if<SharedBytes>(&answer)) {
+    SchemeResponse response;
+    response.headers = {{"Content-Type", std::string(kOctetStream)}, {"Wevra-Response", "ok"}};
+    response.shared_body = bytes->bytes;
+    return with_cors(std::move(response));
+  }
+  if (const auto* json = std::get_if<ipc::JsonAnswer>(&answer))
+    return json_response(json->text, true);
+  return json_response(std::get<ipc::FailureAnswer>(answer).value.dump(), false);
 }
 
 SchemeResponse with_cors(SchemeResponse response) {
@@ -243,11 +259,18 @@ void IpcSchemeHandler::operator()(std::string_view webview_label, SchemeRequest 
     return;
   }
   call.value().document = calling.document;
-  ipc::Responder answer([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
-    responder(answer_response(std::move(outcome)));
-  });
-  answer = bridge_calls_.track(
-      {std::string(webview_label), calling.document, call.value().callback}, std::move(answer));
+  // Only calls of the process's key are recorded: a request without it never answers, and must
+  // not push real calls out of the record.
+  ipc::Responder answer =
+      acceptance_.key_matches(call.value().invoke_key)
+          ? bridge_calls_.track({std::string(webview_label), calling.document,
+                                 call.value().callback, call.value().error},
+                                [responder = std::move(responder)](const KeptAnswer& kept) mutable {
+                                  responder(answer_response(kept));
+                                })
+          : ipc::Responder([responder = std::move(responder)](ipc::CommandAnswer outcome) mutable {
+              responder(answer_response(std::move(outcome)));
+            });
   acceptance_.accept(std::move(calling.caller), std::move(call).value(), std::move(answer));
 }
 

@@ -30,6 +30,9 @@ inline constexpr std::size_t kJsonBodyDepthLimit = 127;
 // become the body as they are, without a copy.
 [[nodiscard]] platform::SchemeResponse answer_response(ipc::CommandAnswer answer);
 
+// The same for an answer kept for a resend: raw bytes are shared with the record, not copied.
+[[nodiscard]] platform::SchemeResponse answer_response(const KeptAnswer& answer);
+
 // Adds the cross-origin headers that every response of the scheme carries.
 [[nodiscard]] platform::SchemeResponse with_cors(platform::SchemeResponse response);
 
@@ -68,8 +71,9 @@ class AcceptancePath {
 // Serves the "ipc" scheme of every web view.
 class IpcSchemeHandler {
  public:
-  // Every call that reaches the shell is kept in `bridge_calls` while it runs and for a while
-  // after, so that the page's resend of it as a message is refused.
+  // Every call of the right key that reaches the shell is kept in `bridge_calls` while it runs and
+  // for a while after, so that the page's resend of it as a message gets its answer and does not
+  // run it again.
   IpcSchemeHandler(const AcceptancePath& acceptance, FindCaller find_caller,
                    BridgeCalls& bridge_calls);
   void operator()(std::string_view webview_label, platform::SchemeRequest request,

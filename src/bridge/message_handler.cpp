@@ -19,8 +19,7 @@ std::optional<support::Url> message_origin(const platform::PageDocument& sender,
 }
 
 FallbackMessageHandler::FallbackMessageHandler(const AcceptancePath& acceptance,
-                                               FindPoster find_poster,
-                                               const BridgeCalls& bridge_calls,
+                                               FindPoster find_poster, BridgeCalls& bridge_calls,
                                                channels::ChannelServices services)
     : acceptance_(acceptance),
       find_poster_(std::move(find_poster)),
@@ -52,11 +51,10 @@ void FallbackMessageHandler::operator()(std::string_view webview_label,
   request.document = calling.document;
   ipc::Responder responder = postmessage_responder(services_, std::move(route));
   if (acceptance_.key_matches(request.invoke_key) &&
-      bridge_calls_.received(
-          {std::move(poster.webview_label), request.document, request.callback})) {
-    responder.respond(ipc::answer_failure(std::string(kCallAlreadyReceived)));
-    return;
-  }
+      bridge_calls_.answer_resend(
+          {std::move(poster.webview_label), request.document, request.callback, request.error},
+          responder))
+    return;  // the bridge received it: its answer, never a second run
   acceptance_.accept(std::move(calling.caller), std::move(request), std::move(responder));
 }
 

@@ -17,11 +17,11 @@ using FindPoster = std::function<CallingWebview(std::string_view label, std::str
 // have failed. A text that is not a fallback message gets a "console.error" script in the page and
 // nothing else; a message becomes a call on the same acceptance path as a bridge request (invoke
 // key first), answered by scripts. A call that already reached the shell over the bridge (a failed
-// request that the page sends again) is refused instead of run twice.
+// request that the page sends again) gets that call's answer instead of running twice.
 class FallbackMessageHandler {
  public:
   FallbackMessageHandler(const AcceptancePath& acceptance, FindPoster find_poster,
-                         const BridgeCalls& bridge_calls, channels::ChannelServices services);
+                         BridgeCalls& bridge_calls, channels::ChannelServices services);
 
   // On the main thread: the web view's label, the document that posted the text (as the web view's
   // layer knows it, never as the page states it), the address it was loaded at, and the text. A web
@@ -32,7 +32,7 @@ class FallbackMessageHandler {
  private:
   const AcceptancePath& acceptance_;
   FindPoster find_poster_;
-  const BridgeCalls& bridge_calls_;
+  BridgeCalls& bridge_calls_;
   channels::ChannelServices services_;
 };
 
@@ -41,9 +41,5 @@ class FallbackMessageHandler {
 // origin itself (a "blob:" document); none for an opaque origin, whatever the address.
 [[nodiscard]] std::optional<support::Url> message_origin(const platform::PageDocument& sender,
                                                          std::string_view document_url);
-
-// The answer to a message that repeats a call the bridge already received.
-inline constexpr std::string_view kCallAlreadyReceived =
-    "the call was already received over the bridge and is not run again";
 
 }  // namespace orvel::bridge

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "ipc/documents.h"
+
 namespace orvel::ipc {
 namespace {
 
@@ -35,6 +37,14 @@ Dispatcher::Dispatcher(OriginClassifier origins, AccessCheck access,
 
 void Dispatcher::execute(std::shared_ptr<Caller> caller, CommandRequest request,
                          Responder responder) const {
+  // A call that reaches the shell after its document has ended (in the same task as a navigation,
+  // or sent again after it) is not started: a dialog or menu of it would open over the next page.
+  // Its answer goes to the ended document, which no page is.
+  if (const auto* documents = services_.find<const Documents>();
+      documents && !documents->is_current({caller->webview_label, request.document})) {
+    responder.respond(answer_failure(std::string(kDocumentEnded)));
+    return;
+  }
   const std::string& key = request.command;
   const CallOrigin origin = origins_.classify(std::move(request.origin));
   const AccessDecision decision = access_(key, caller->window_label, caller->webview_label, origin);

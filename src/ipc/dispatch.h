@@ -30,6 +30,10 @@ using AccessCheck = std::function<AccessDecision(std::string_view, std::string_v
 
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__WEVRA_CHANNEL__|fetch";
 
+// The answer to a call whose document had ended when it reached the shell.
+inline constexpr std::string_view kDocumentEnded =
+    "the document that made the call has ended; the call was not started";
+
 // The command surface: decides local or remote, checks access, finds the set and runs the command,
 // synchronously here or on the worker pool. Every call gets exactly one answer.
 class Dispatcher {
@@ -37,7 +41,8 @@ class Dispatcher {
   Dispatcher(OriginClassifier origins, AccessCheck access, std::vector<RegisteredSet> sets,
              const Services& services, support::ThreadPool& pool);
 
-  // Runs on the main thread. The invoke key has already been checked.
+  // Runs on the main thread. The invoke key has already been checked. A call of a document that is
+  // no longer its web view's current one is refused before anything else.
   void execute(std::shared_ptr<Caller> caller, CommandRequest request, Responder responder) const;
 
   [[nodiscard]] const OriginClassifier& origins() const { return origins_; }

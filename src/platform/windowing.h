@@ -64,6 +64,13 @@ struct SchemeResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // "Content-Type" among them
   std::vector<std::uint8_t> body;
+  // When set, the body instead: bytes the sender keeps too (an answer kept for a resend), which
+  // the engine reads where they are.
+  std::shared_ptr<const std::vector<std::uint8_t>> shared_body;
+  [[nodiscard]] std::span<const std::uint8_t> body_bytes() const {
+    return shared_body ? std::span<const std::uint8_t>(*shared_body)
+                       : std::span<const std::uint8_t>(body);
+  }
 };
 
 // Answers one scheme request, once, from any thread: calling it spends it (a later call does

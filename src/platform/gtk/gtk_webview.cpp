@@ -132,9 +132,10 @@ std::optional<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-  const std::size_t size = response.body.size();
+  const std::size_t size = response.body_bytes().size();
   // The engine reads the body where it is; the buffer goes with the last reference of the bytes.
-  GBytes* bytes = bytes_owning(std::move(response.body));
+  GBytes* bytes = response.shared_body ? bytes_sharing(std::move(response.shared_body))
+                                       : bytes_owning(std::move(response.body));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(

@@ -40,4 +40,15 @@ GBytes* bytes_owning(std::vector<std::uint8_t> buffer) {
       owned.release());
 }
 
+GBytes* bytes_sharing(std::shared_ptr<const std::vector<std::uint8_t>> buffer) {
+  if (!buffer || buffer->empty()) return g_bytes_new(nullptr, 0);
+  using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
+  const std::uint8_t* data = buffer->data();
+  const std::size_t size = buffer->size();
+  return g_bytes_new_with_free_func(
+      data, size,
+      [](gpointer holder) { const std::unique_ptr<Shared> freed(static_cast<Shared*>(holder)); },
+      std::make_unique<Shared>(std::move(buffer)).release());
+}
+
 }  // namespace orvel::platform::gtk

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,5 +18,8 @@ namespace orvel::platform::gtk {
 // A GBytes that owns `buffer`, so that the engine reads the bytes where they are. The buffer is
 // plain memory: it may go on whichever thread lets the last reference of the GBytes go.
 [[nodiscard]] GBytes* bytes_owning(std::vector<std::uint8_t> buffer);
+// A GBytes that shares `buffer` with its other holders; its reference goes on whichever thread lets
+// the last reference of the GBytes go.
+[[nodiscard]] GBytes* bytes_sharing(std::shared_ptr<const std::vector<std::uint8_t>> buffer);
 
 }  // namespace orvel::platform::gtk

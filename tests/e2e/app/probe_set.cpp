@@ -57,6 +57,19 @@ class Running {
   bool counted_ = true;
 };
 
+// How many times a call of each key has started, for pages that check that a call ran once.
+int count_start(const std::string& key, bool read_only = false) {
+  static std::mutex mutex;
+  static std::map<std::string, int> started;
+  const std::lock_guard lock(mutex);
+  return read_only ? started[key] : ++started[key];
+}
+
+// Counts a start under the call's optional `key`.
+void count_keyed_start(ipc::CommandContext& context) {
+  if (const auto key = context.args().optional<std::string>("key")) (void)count_start(*key);
+}
+
 // The messages sent, then the channel let go (its end notice); the answer follows.
 ipc::CommandAnswer send_all(ipc::CommandContext& context) {
   const channels::Channel channel = channels::read_channel_argument(context, "channel");
@@ -75,6 +88,7 @@ ipc::CommandAnswer send_all(ipc::CommandContext& context) {
 
 std::optional<ipc::CommandAnswer> send(ipc::CommandContext& context) {
   const Running counted;  // until the answer has been handed over
+  count_keyed_start(context);
   ipc::Responder responder = context.take_responder();
   ipc::answer_from(responder, [&] { return send_all(context); });
   return std::nullopt;
@@ -101,30 +115,38 @@ std::optional<ipc::CommandAnswer> settled(ipc::CommandContext&) {
   return ipc::answer_json(running().load());
 }
 
-// How many times a call of each key has started, for pages that check that a call ran once.
+// Counts a start of a call of `key` and answers that count (or fails with it) after `ms`.
 std::optional<ipc::CommandAnswer> runs(ipc::CommandContext& context) {
-  static std::mutex mutex;
-  static std::map<std::string, int> started;
   const auto key = context.args().required<std::string>("key");
-  if (context.args().optional<bool>("read").value_or(false)) {
-    const std::lock_guard lock(mutex);
-    return ipc::answer_json(started[key]);
-  }
-  int count = 0;
-  {
-    const std::lock_guard lock(mutex);
-    count = ++started[key];
-  }
+  if (context.args().optional<bool>("read").value_or(false))
+    return ipc::answer_json(count_start(key, true));
+  const int count = count_start(key);
+  const bool fail = context.args().optional<bool>("fail").value_or(false);
   const auto wait = std::chrono::milliseconds(context.args().optional<int>("ms").value_or(0));
-  std::thread([wait, count, responder = context.take_responder(), counted = Running()]() mutable {
+  std::thread([wait, count, fail, responder = context.take_responder(),
+               counted = Running()]() mutable {
     std::this_thread::sleep_for(wait);
-    responder.respond(ipc::answer_json(count));
+    responder.respond(fail ? ipc::answer_failure("run " + std::to_string(count) + " failed")
+                           : ipc::answer_json(count));
   }).detach();
   return std::nullopt;
 }
 
 std::optional<ipc::CommandAnswer> bytes(ipc::CommandContext& context) {
-  return ipc::BytesAnswer{prepared_pattern(context.args().required<std::uint64_t>("size"))};
+  count_keyed_start(context);
+  const auto size = context.args().required<std::uint64_t>("size");
+  const auto wait = std::chrono::milliseconds(context.args().optional<int>("ms").value_or(0));
+  if (wait.count() == 0) return ipc::BytesAnswer{prepared_pattern(size)};
+  std::thread([wait, size, responder = context.take_responder(), counted = Running()]() mutable {
+    std::this_thread::sleep_for(wait);
+    responder.respond(ipc::BytesAnswer{prepared_pattern(size)});
+  }).detach();
+  return std::nullopt;
+}
+
+// The probe calls under way ("send", "later", "runs", "bytes" with a wait).
+std::optional<ipc::CommandAnswer> running_calls(ipc::CommandContext&) {
+  return ipc::answer_json(running().load());
 }
 
 std::optional<ipc::CommandAnswer> echo(ipc::CommandContext& context) {
@@ -141,6 +163,7 @@ ipc::ServiceSet probe_set() {
   set.commands["later"] = {ipc::Execution::async, &later};
   set.commands["settled"] = {ipc::Execution::async, &settled};
   set.commands["runs"] = {ipc::Execution::async, &runs};
+  set.commands["running"] = {ipc::Execution::async, &running_calls};
   return set;
 }
 
@@ -153,7 +176,7 @@ context::AppContext with_probe_grants(context::AppContext context) {
     grant.window_patterns.push_back(std::move(main_window).value());
     return grant;
   };
-  for (const char* command : {"send", "bytes", "echo", "later", "settled", "runs"}) {
+  for (const char* command : {"send", "bytes", "echo", "later", "settled", "runs", "running"}) {
     access.allowed_commands["plugin:" + std::string(kProbeSetName) + "|" + command] = {
         grant_for(acl::LocalOrigin{})};
   }

@@ -13,7 +13,8 @@ using platform::SchemeResponse;
 constexpr const char* kKey = "0123456789abcdefghij";
 
 std::string body_text(const SchemeResponse& response) {
-  return {response.body.begin(), response.body.end()};
+  const auto bytes = response.body_bytes();
+  return {bytes.begin(), bytes.end()};
 }
 
 std::optional<std::string> header(const SchemeResponse& response, std::string_view name) {
@@ -54,7 +55,7 @@ class IpcSchemeTest : public ::testing::Test {
             [this](std::shared_ptr<ipc::Caller>, ipc::CommandRequest request,
                    ipc::Responder responder) {
               accepted_.push_back(Accepted{std::move(request)});
-              responder.respond(ipc::answer_json("1.0.0"));
+              responder.respond(next_answer_);
             },
             wrong_keys_),
         handler_(
@@ -80,6 +81,7 @@ class IpcSchemeTest : public ::testing::Test {
   }
 
   BridgeCalls calls_;
+  ipc::CommandAnswer next_answer_ = ipc::answer_json("1.0.0");
   // Wrong keys are reported here, each on its own line: the test moves the clock past the burst.
   WrongKeyReport::Clock::time_point now_{};
   std::string wrong_key_lines_;
@@ -217,18 +219,43 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
   EXPECT_EQ(accepted_[0].request.document, 6u);
 }
 
-// What reached the shell over the bridge is remembered by its document and callback identifier,
-// so that a message that repeats it is refused; what never reached a command is not.
-TEST_F(IpcSchemeTest, EveryCallThatReachedTheShellIsRemembered) {
+// What reached the shell over the bridge with the right key is remembered by its document and both
+// identifiers, so that a message that repeats it gets its answer; what never reached a command is
+// not, and neither is a request of another key, however many come.
+TEST_F(IpcSchemeTest, EveryCallOfTheKeyThatReachedTheShellIsRemembered) {
+  const auto taken = [this](const CallKey& key) {
+    ipc::Responder responder([](ipc::CommandAnswer) {});
+    return calls_.answer_resend(key, responder);
+  };
   ASSERT_TRUE(serve(with_header(call(), "Wevra-Callback", "41")));
   ASSERT_TRUE(serve(
       with_header(with_header(call(), "Wevra-Callback", "42"), "Origin", "https://other.example")));
-  EXPECT_TRUE(calls_.received({"main", 7, 41}));
-  EXPECT_TRUE(calls_.received({"main", 6, 42}));
-  EXPECT_FALSE(calls_.received({"main", 7, 42}));
+  EXPECT_TRUE(taken({"main", 7, 41, 2}));
+  EXPECT_TRUE(taken({"main", 6, 42, 2}));
+  EXPECT_FALSE(taken({"main", 7, 42, 2}));
+  EXPECT_FALSE(taken({"main", 7, 41, 3}));
   ASSERT_TRUE(serve(with_header(with_header(call(), "Wevra-Callback", "43"), "Origin", "null")));
-  EXPECT_FALSE(calls_.received({"main", 6, 43}));  // refused before a call was made of it
-  EXPECT_FALSE(calls_.received({"main", 7, 43}));
+  EXPECT_FALSE(taken({"main", 6, 43, 2}));  // refused before a call was made of it
+  EXPECT_FALSE(taken({"main", 7, 43, 2}));
+  (void)serve(with_header(with_header(call(), "Wevra-Callback", "44"), "Wevra-Invoke-Key", "no"));
+  EXPECT_FALSE(taken({"main", 7, 44, 2}));
+}
+
+// A raw answer goes to the engine in the buffer the record keeps for a resend: one buffer, no copy;
+// the resend gets the same bytes.
+TEST_F(IpcSchemeTest, ARawAnswerIsSharedWithTheRecordNotCopied) {
+  next_answer_ = ipc::BytesAnswer{ipc::Bytes(1 << 20, 7)};
+  const auto response = serve(call());
+  ASSERT_TRUE(response && response->shared_body);
+  EXPECT_TRUE(response->body.empty());
+  EXPECT_EQ(header(*response, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(header(*response, "Wevra-Response"), "ok");
+  EXPECT_EQ(response->shared_body.use_count(), 2);  // the response's and the record's
+  EXPECT_EQ(response->body_bytes().size(), std::size_t{1} << 20);
+  std::optional<ipc::CommandAnswer> resent;
+  ipc::Responder responder([&resent](ipc::CommandAnswer a) { resent = std::move(a); });
+  ASSERT_TRUE(calls_.answer_resend({"main", 7, 1, 2}, responder));
+  EXPECT_EQ(resent, next_answer_);
 }
 
 // The responder is let go at once, unanswered: the windowing layer then ends the request as a

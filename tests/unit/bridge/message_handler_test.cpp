@@ -150,21 +150,21 @@ TEST_F(MessageHandlerTest, AWrongKeyAGoneWebviewOrAnUnknownDocumentGetNothing) {
 }
 
 // A page resends a call as a message when its bridge request failed, also when the request had
-// reached the shell: that call has run, or runs, and is not run again.
-TEST_F(MessageHandlerTest, ACallThatCameOverTheBridgeIsRefusedAsAMessage) {
+// reached the shell: that call has run, or runs, and is not run again; the resend gets its answer.
+TEST_F(MessageHandlerTest, ACallThatCameOverTheBridgeGetsItsOwnAnswerAsAMessage) {
   std::optional<ipc::CommandAnswer> bridge_answer;
   ipc::Responder running = bridge_calls_.track(
-      {"main", 1, 5}, ipc::Responder([&](ipc::CommandAnswer a) { bridge_answer = std::move(a); }));
-  handler_("main", kFrontEnd, kDocument, message());
+      {"main", 1, 5, 6}, [&](const KeptAnswer& kept) { bridge_answer = answer_of(kept); });
+  handler_("main", kFrontEnd, kDocument, message());  // waits for the running call
+  EXPECT_TRUE(scripts_.scripts().empty());
   running.respond(ipc::answer_json("1.0.0"));
-  handler_("main", kFrontEnd, kDocument, message());  // answered by now, and refused all the same
+  handler_("main", kFrontEnd, kDocument, message());  // answered by now: the kept answer
   EXPECT_TRUE(requests_.empty());
   EXPECT_TRUE(bridge_answer);
-  const std::string refused =
-      "window.__WEVRA_INTERNALS__.runCallback(6, \"" + std::string(kCallAlreadyReceived) + "\")";
-  EXPECT_EQ(scripts_.scripts(), (std::vector<std::string>{refused, refused}));
+  const std::string answered = "window.__WEVRA_INTERNALS__.runCallback(5, \"1.0.0\")";
+  EXPECT_EQ(scripts_.scripts(), (std::vector<std::string>{answered, answered}));
 
-  // The same identifier from another document is another call; a wrong key still gets nothing.
+  // The same identifiers from another document are another call; a wrong key still gets nothing.
   handler_("main", {"first", "https://app.example"}, kDocument, message());
   EXPECT_EQ(requests_.size(), 1u);
   handler_("main", kFrontEnd, kDocument, message("wrong"));

@@ -139,6 +139,44 @@ TEST_F(DispatchTest, RefusalsInTheirOrderAndWords) {
   }
 }
 
+// A call whose document is no longer its web view's current one starts nothing (a command that
+// would run is counted), whatever it asks; the current document's calls run.
+TEST_F(DispatchTest, ACallOfAnEndedDocumentIsNotStarted) {
+  Documents documents;
+  services_.provide<const Documents>(&documents);
+  documents.end_current("main");
+  documents.identify("main", "first", "https://app.orvel.fr");
+  documents.end_current("main");  // the second document, not yet named
+  std::atomic<int> runs = 0;
+  CommandTable counted;
+  counted["run"] = {Execution::sync, [&runs](CommandContext&) {
+                      ++runs;
+                      return std::optional(answer_json(1));
+                    }};
+  const Dispatcher dispatcher(
+      OriginClassifier({}, url("https://app.orvel.fr/")),
+      [](std::string_view, std::string_view, std::string_view, const CallOrigin&) {
+        return AccessDecision{true, false};
+      },
+      {{"p", std::move(counted)}}, services_, pool_);
+  const auto answer_of = [&](DocumentNumber document, std::string webview = "main") {
+    std::optional<CommandAnswer> answer;
+    dispatcher.execute(std::make_shared<Caller>(Caller{webview, "main", nullptr, nullptr}),
+                       CommandRequest{.command = "plugin:p|run",
+                                      .origin = url("https://app.orvel.fr/"),
+                                      .body = nlohmann::json::object(),
+                                      .document = document},
+                       Responder([&answer](CommandAnswer a) { answer = std::move(a); }));
+    return answer;
+  };
+  for (const DocumentNumber ended : {DocumentNumber{0}, DocumentNumber{1}, kNoDocument})
+    EXPECT_EQ(answer_of(ended), answer_failure(std::string(kDocumentEnded))) << ended;
+  EXPECT_EQ(answer_of(2, "other"), answer_failure(std::string(kDocumentEnded)));
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(answer_of(2), answer_json(1));
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(OriginClassifier, OnlyTheExactSchemeHostAndPortIsLocal) {
   const OriginClassifier origins({url("wevra://localhost"), url("ipc://localhost")},
                                  url("https://app.orvel.fr/dashboard/"));

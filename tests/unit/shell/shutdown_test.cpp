@@ -118,6 +118,12 @@ platform::SchemeRequest read_fifo(const std::string& invoke_key, const stdfs::pa
           .body = {body.begin(), body.end()}};
 }
 
+// The web view shows the front end, whose calls the bridge then takes as its current document's.
+void show_front_end(fakes::FakeWindowing& loop) {
+  loop.events_of("main").document_replaced("main");
+  loop.events_of("main").document_started("main", {"front", "https://app.orvel.fr"});
+}
+
 const platform::SchemeHandler& ipc_scheme(const fakes::FakeWindowing& loop) {
   for (const auto& [name, handler] : loop.created.at(0).webview.schemes) {
     if (name == "ipc") return handler;
@@ -153,6 +159,7 @@ TEST(Shutdown, CommandsStillQueuedWhenTheLastWindowClosesNeverStartAndThePageGet
   std::thread releaser;
   fake->while_running = [&](fakes::FakeWindowing& loop) {
     loop.drop("main", {fifo.folder().string()});
+    show_front_end(loop);
     for (int i = 0; i < calls; ++i)
       ipc_scheme(loop)("main", read_fifo(key, fifo.path()), answers.responder(loop));
     // Every worker waits in its read; the other calls wait for a worker.
@@ -187,6 +194,7 @@ TEST(Shutdown, TheProcessEndsWhenTheLoopEndsWhileACommandStillRuns) {
   PageAnswers answers;
   fake->while_running = [&](fakes::FakeWindowing& loop) {
     loop.drop("main", {fifo.folder().string()});
+    show_front_end(loop);
     ipc_scheme(loop)("main", read_fifo(key, fifo.path()), answers.responder(loop));
     EXPECT_TRUE(fakes::eventually([&] { return fifo.readers() == 1; }));
     loop.close("main");

@@ -1,0 +1,114 @@
+// The record of bridge calls, driven by calls that start, answer, are dropped and are resent, in
+// any order, against a model: a resend is taken exactly for a call the record received; it gets
+// that call's own answer (at once, or when the running call answers) or the refusal, never another
+// call's answer; it never waits past the end of its call; the kept answers stay within their bound.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge_calls.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using orvel::bridge::BridgeCalls;
+using orvel::bridge::CallKey;
+using orvel::ipc::CommandAnswer;
+using orvel::ipc::Responder;
+
+// A short form of an answer that tells answers apart without keeping large ones.
+std::string form_of(const CommandAnswer& answer) {
+  if (const auto* json = std::get_if<orvel::ipc::JsonAnswer>(&answer)) return "json " + json->text;
+  if (const auto* bytes = std::get_if<orvel::ipc::BytesAnswer>(&answer))
+    return "bytes " + std::to_string(bytes->bytes.size()) + " " +
+           std::to_string(bytes->bytes.empty() ? 0 : bytes->bytes.front());
+  return "failure " + std::get<orvel::ipc::FailureAnswer>(answer).value.dump();
+}
+
+const std::string kRefusal =
+    form_of(orvel::ipc::answer_failure(std::string(orvel::bridge::kCallAlreadyReceived)));
+
+using Slot = std::shared_ptr<std::optional<std::string>>;
+
+Responder into(const Slot& slot) {
+  return Responder([slot](CommandAnswer answer) {
+    orvel::fuzz::check(!*slot, "a responder answered twice");
+    *slot = form_of(answer);
+  });
+}
+
+CallKey key_of(std::uint8_t k) {
+  return {(k & 1) ? "main" : "other", static_cast<orvel::ipc::DocumentNumber>((k >> 1) & 1),
+          static_cast<std::uint32_t>((k >> 2) & 1), static_cast<std::uint32_t>((k >> 3) & 1)};
+}
+
+struct Call {
+  std::vector<Responder> running;
+  bool received = false;
+  std::optional<std::string> last;  // the last answer's form, none when the last one was dropped
+  std::vector<Slot> waiting;        // resends taken while it ran
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  BridgeCalls calls;
+  std::map<std::uint8_t, Call> model;
+  int counter = 0;
+  const auto ended = [&](Call& call, const std::optional<std::string>& answer) {
+    call.last = answer;
+    for (const Slot& slot : call.waiting)
+      orvel::fuzz::check(*slot == (answer ? *answer : kRefusal),
+                         "a waiting resend got another answer", slot->value_or("nothing"));
+    call.waiting.clear();
+  };
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const std::uint8_t op = data[i] % 5;
+    const std::uint8_t k = data[i + 1] % 16;
+    Call& call = model[k];
+    if (op == 0) {
+      call.running.push_back(calls.track(key_of(k), {}));
+      call.received = true;
+    } else if ((op == 1 || op == 2) && !call.running.empty()) {
+      Responder responder = std::move(call.running.back());
+      call.running.pop_back();
+      if (op == 2) {
+        responder = Responder();  // dropped unanswered
+        ended(call, std::nullopt);
+      } else {
+        const int n = ++counter;
+        const CommandAnswer answer =
+            data[i + 1] >= 128  ? CommandAnswer(orvel::ipc::BytesAnswer{orvel::ipc::Bytes(
+                                      std::size_t(data[i + 1] % 4) * (std::size_t{12} << 20) + 1,
+                                      static_cast<std::uint8_t>(n))})
+            : data[i + 1] >= 64 ? orvel::ipc::answer_failure("failed " + std::to_string(n))
+                                : orvel::ipc::answer_json(n);
+        responder.respond(answer);
+        ended(call, form_of(answer));
+      }
+    } else if (op == 3) {
+      const auto slot = std::make_shared<std::optional<std::string>>();
+      Responder responder = into(slot);
+      const bool taken = calls.answer_resend(key_of(k), responder);
+      orvel::fuzz::check(taken == call.received, "a resend taken for a call never received");
+      orvel::fuzz::check(responder.pending() != taken, "a taken resend was not spent");
+      if (taken && !call.running.empty()) {
+        orvel::fuzz::check(!*slot, "a resend answered before its call");
+        call.waiting.push_back(slot);
+      } else if (taken) {
+        orvel::fuzz::check(*slot == kRefusal || (call.last && *slot == *call.last),
+                           "a resend got an answer that is not its call's", slot->value_or("none"));
+      }
+    }
+    orvel::fuzz::check(calls.answer_bytes() <= BridgeCalls::kAnswerBytesKept,
+                       "the kept answers outgrew their bound");
+  }
+  for (auto& [k, call] : model) {
+    while (!call.running.empty()) call.running.pop_back();  // dropped
+    if (!call.waiting.empty()) ended(call, std::nullopt);
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+// A call whose bridge request reached the shell is answered once, with its own answer, however the
+// request ends: the page's resend of it gets that answer and never runs it again.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "harness/app_process.h"
+#include "harness/run_page.h"
+#include "harness/x11_windows.h"
+
+namespace orvel::e2e {
+namespace {
+
+using nlohmann::json;
+
+std::string percent_encoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The front end's answers to the navigations that do not commit: no content, a download, and one
+// slow enough for the page to stop it first.
+void serve_leaves(LoopbackServer& server) {
+  server.route("/nothing", [](const HttpRequest&) { return HttpResponse{.status = 204}; });
+  server.route("/file.bin", [](const HttpRequest&) {
+    return HttpResponse{.content_type = "application/octet-stream",
+                        .body = std::string(4096, 'x'),
+                        .headers = {{"Content-Disposition", "attachment; filename=\"file.bin\""}}};
+  });
+  server.route("/slow", [](const HttpRequest&) {
+    // The page stops the navigation before this answers; the answer goes nowhere.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return HttpResponse{.status = 204};
+  });
+}
+
+// Each way a request can fail after it reached the shell, with 20 calls under way: every call gets
+// its own answer (values, a failure, raw bytes, a channel stream with queued messages), and every
+// command started once.
+TEST(AnswerOnce, EveryCallWhoseRequestFailsGetsItsOwnAnswerAndRunsOnce) {
+  for (const char* how : {"204-link", "204-location", "download-link", "download-location",
+                          "stop-at-once", "stop-later", "data-url", "page-drops"}) {
+    SCOPED_TRACE(how);
+    const json r = run_page("answer_once.html",
+                            {.serve_more = serve_leaves, .query = "how=" + std::string(how)});
+    ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+    EXPECT_EQ(r["url"], "/dashboard/");  // nothing committed
+    EXPECT_GT(r["resends"], 0) << "no request failed: " << r.dump();
+    EXPECT_EQ(r["runs"], 17) << r.dump();
+    EXPECT_EQ(r["fails"], json({{"error", "run 1 failed"}}));
+    EXPECT_EQ(r["raw"], true) << r.dump();
+    EXPECT_EQ(r["sent"], json({{"ok", 40}}));
+    EXPECT_EQ(r["streamed"], 41);  // 40 messages and the end notice
+    EXPECT_EQ(r["streamIntact"], true);
+    EXPECT_EQ(r["resent"], false);
+    EXPECT_EQ(r["settled"], 0);
+    EXPECT_EQ(r["started"],
+              json({{"run0", 1}, {"run16", 1}, {"fails", 1}, {"raw", 1}, {"stream", 1}}));
+    EXPECT_EQ(r["startedRuns"], 17);
+  }
+}
+
+// Requests without the invoke key never count as calls: more of them than the shell remembers calls
+// do not push a real call out, and its resend still gets its answer without a second run.
+TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {
+  const json r = run_page("wrong_key_flood.html", {.query = "flood=70000"});
+  ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+  EXPECT_EQ(r["refused"], 70000);  // each one a failed load
+  EXPECT_EQ(r["floodRuns"], 0);
+  EXPECT_EQ(r["answer"], json({{"ok", 1}})) << r.dump();
+  EXPECT_EQ(r["runs"], 1);
+  std::cout << "flood of 70000 wrong keys: " << r["seconds"] << " s\n";
+}
+
+// A message box asked in the same task as a navigation to another origin, on either road, must
+// not open over the next page. Disabled: the shell refuses a call that reaches it after its
+// document has ended, but here the call reaches it before the navigation commits (on both roads,
+// with the real engine; even before the navigation's first policy decision), so the box still
+// opens and stays over the next page. Keeping it shut needs the dialogs and menus of a document
+// closed when the document ends.
+TEST(AnswerOnce, DISABLED_ADialogAskedAsThePageLeavesForAnotherOriginOpensNothing) {
+  using namespace std::chrono_literals;
+  for (const char* road : {"bridge", "message"}) {
+    SCOPED_TRACE(road);
+    LoopbackServer server;
+    const std::string other = "http://localhost:" + std::to_string(server.port());
+    server.serve_page("/dashboard/", "dialog_leaving.html");
+    server.serve_page("/next.html", "dialog_next.html");
+    server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+    const std::string next = other + "/next.html?report=" + server.url("/report");
+    AppProcess app({.frontend_url = server.url("/dashboard/?road=" + std::string(road) +
+                                               "&next=" + percent_encoded(next))});
+    const auto report = server.wait_for("/report", 60s);
+    ASSERT_TRUE(report) << app.stderr_text();
+    EXPECT_EQ(json::parse(report->body), json({{"settled", 0}, {"origin", other}}));
+    // The next page has loaded and run; a box started before would be on the screen by now.
+    XDisplay display;
+    EXPECT_FALSE(display.wait_for_window(app.pid(), 2s, "Asked while leaving"))
+        << app.stderr_text();
+    app.terminate();
+    EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+  }
+}
+
+}  // namespace
+}  // namespace orvel::e2e
