@@ -45,6 +45,24 @@ class DocumentClosers {
     std::uint64_t id_ = 0;
   };
 
+  // One thing a document opened that may close by itself before its closer is known (a dialog
+  // that cannot be shown completes at once): `closed()` when it closes, `opened(...)` once its
+  // closer is known, in either order.
+  class Tracked {
+   public:
+    void closed() noexcept {
+      closed_ = true;
+      registration_ = {};
+    }
+    void opened(DocumentClosers* closers, Document document, Close close) {
+      if (closers && !closed_) registration_ = closers->add(std::move(document), std::move(close));
+    }
+
+   private:
+    Registration registration_;
+    bool closed_ = false;
+  };
+
   // `close` runs when `document` ends, unless the registration is dropped first.
   [[nodiscard]] Registration add(Document document, Close close);
   // `document` has ended: runs, once, every closer registered for it.

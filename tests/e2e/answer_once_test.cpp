@@ -87,15 +87,15 @@ TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {
   std::cout << "flood of 70000 wrong keys: " << r["seconds"] << " s\n";
 }
 
-// A dialog asked in the same task as a navigation to another origin, on either road, reaches the
-// shell before the navigation's first policy decision, while its document is still current: it may
-// show for that instant, but it closes when the navigation commits and ends its document, so none
-// stays over the next page. A file dialog closed so picks nothing (that a pick completing after
-// the end admits nothing is a unit test of the dialog set).
+// A dialog or menu pop-up asked in the same task as a navigation to another origin, on either
+// road, reaches the shell before the navigation's first policy decision, while its document is
+// still current: it may show for that instant, but it closes when the navigation commits and ends
+// its document, so none stays over the next page. A file dialog closed so picks nothing (that a
+// pick completing after the end admits nothing is a unit test of the dialog set).
 TEST(AnswerOnce, ADialogAskedAsThePageLeavesForAnotherOriginDoesNotStayOverTheNextPage) {
   using namespace std::chrono_literals;
   for (const char* road : {"bridge", "message"}) {
-    for (const char* dialog : {"message", "open"}) {
+    for (const char* dialog : {"message", "open", "menu"}) {
       SCOPED_TRACE(std::string(road) + " " + dialog);
       LoopbackServer server;
       const std::string other = "http://localhost:" + std::to_string(server.port());
@@ -119,6 +119,7 @@ TEST(AnswerOnce, ADialogAskedAsThePageLeavesForAnotherOriginDoesNotStayOverTheNe
       ASSERT_TRUE(display.handled(window->id, 10s)) << app.stderr_text();
       EXPECT_FALSE(display.wait_for_window(app.pid(), 100ms, "Asked while leaving"))
           << app.stderr_text();
+      EXPECT_TRUE(display.popups().empty()) << app.stderr_text();
       app.terminate();
       EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
     }

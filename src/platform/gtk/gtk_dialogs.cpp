@@ -240,18 +240,9 @@ void set_starting_place(GtkFileChooser* chooser, const FileRequest& request) {
 // a dialog that closed by itself is gone and stays so.
 CloseDialog closer_of(GtkWidget* dialog) {
   if (!dialog) return [] {};
-  struct WeakDialog {
-    explicit WeakDialog(GtkWidget* widget) { g_weak_ref_init(&ref, widget); }
-    ~WeakDialog() { g_weak_ref_clear(&ref); }
-    WeakDialog(const WeakDialog&) = delete;
-    WeakDialog& operator=(const WeakDialog&) = delete;
-    GWeakRef ref;
-  };
-  return [weak = std::make_unique<WeakDialog>(dialog)] {
+  return [weak = std::make_unique<GObjectWeakRef<GtkWidget>>(dialog)] {
     support::assert_main_thread();
-    const auto alive =
-        GObjectPtr<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&weak->ref)));
-    if (alive) gtk_widget_destroy(GTK_WIDGET(alive.get()));
+    if (const auto alive = weak->get()) gtk_widget_destroy(alive.get());
   };
 }
 

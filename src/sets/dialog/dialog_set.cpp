@@ -38,8 +38,7 @@ struct OpenDialog {
   ipc::Document document;
   const ipc::Documents* documents = nullptr;
   ipc::Responder responder;
-  ipc::DocumentClosers::Registration closing;
-  bool completed = false;
+  ipc::DocumentClosers::Tracked closing;
 
   // When the calling document is no longer current, answers the call for it and says so.
   [[nodiscard]] bool answered_as_ended() noexcept {
@@ -49,8 +48,7 @@ struct OpenDialog {
   }
   // Called first by the completion: whether it answers (the document is still current).
   [[nodiscard]] bool complete() noexcept {
-    completed = true;
-    closing = {};
+    closing.closed();
     return !answered_as_ended();
   }
 };
@@ -71,7 +69,7 @@ Answer show_dialog(ipc::CommandContext& call, Show show) {
         // Ended before the dialog could show: it never opens.
         if (open->answered_as_ended()) return;
         platform::CloseDialog close = show(owner_of(windows, label), open);
-        if (!open->completed && closers) open->closing = closers->add(document, std::move(close));
+        open->closing.opened(closers, document, std::move(close));
       });
 }
 
