@@ -70,11 +70,15 @@ support::Result<std::shared_ptr<Node>> Menus::set_window_menu(platform::NativeWi
   return previous;
 }
 
-support::Status Menus::popup(platform::NativeWindow& window, const Node& menu,
-                             std::optional<support::PixelPoint> at) {
+support::Result<platform::MenuToolkit::ClosePopup> Menus::popup(
+    platform::NativeWindow& window, const Node& menu, std::optional<support::PixelPoint> at,
+    platform::MenuToolkit::PopupClosed closed) {
   support::assert_main_thread();
-  if (!platform_.toolkit) return support::Unit{};
-  return platform_.toolkit->popup(window, menu.entry(true), at);
+  if (!platform_.toolkit) {
+    closed();
+    return platform::MenuToolkit::ClosePopup([] {});
+  }
+  return platform_.toolkit->popup(window, menu.entry(true), at, std::move(closed));
 }
 
 void Menus::window_created(std::string_view label) {

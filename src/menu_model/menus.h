@@ -57,9 +57,11 @@ class Menus {
   // the application menu; nullptr when none).
   [[nodiscard]] support::Result<std::shared_ptr<Node>> set_window_menu(
       platform::NativeWindow& window, std::shared_ptr<Node> menu);
-  // Opens the menu or submenu as a pop-up on the window, at `at` or at the pointer.
-  [[nodiscard]] support::Status popup(platform::NativeWindow& window, const Node& menu,
-                                      std::optional<support::PixelPoint> at);
+  // Opens the menu or submenu as a pop-up on the window, at `at` or at the pointer, and gives its
+  // closer; `closed` runs once it has closed (at once when no toolkit shows menus).
+  [[nodiscard]] support::Result<platform::MenuToolkit::ClosePopup> popup(
+      platform::NativeWindow& window, const Node& menu, std::optional<support::PixelPoint> at,
+      platform::MenuToolkit::PopupClosed closed);
 
   // A new window shows the application menu, when there is one; a closed one shows nothing.
   void window_created(std::string_view label);

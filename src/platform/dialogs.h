@@ -66,19 +66,23 @@ struct FileRequest {
 // closed, or the dialog could not be shown).
 using FilesDone = support::UniqueFunction<void(std::vector<std::filesystem::path>)>;
 
+// Closes one dialog that is still open as if the user cancelled it: its completion runs at once
+// with nothing chosen. Does nothing once the dialog has closed; may be dropped unused. Main thread.
+using CloseDialog = support::UniqueFunction<void()>;
+
 class Dialogs {
  public:
   static constexpr std::string_view kServiceName = "dialogs";
   virtual ~Dialogs() = default;
 
   // Shows a message box, modal to `owner` when there is one.
-  virtual void show_message(const MessageRequest& request, NativeWindow* owner,
-                            MessageDone done) = 0;
+  virtual CloseDialog show_message(const MessageRequest& request, NativeWindow* owner,
+                                   MessageDone done) = 0;
 
   // Shows a file chooser for `request.mode`, modal to `owner` when there is one. Save asks
   // before it answers a file that exists already.
-  virtual void show_file_chooser(const FileRequest& request, NativeWindow* owner,
-                                 FilesDone done) = 0;
+  virtual CloseDialog show_file_chooser(const FileRequest& request, NativeWindow* owner,
+                                        FilesDone done) = 0;
 };
 
 // Whether the file name `name` matches a file-type pattern as Windows matches it: '*' stands for

@@ -11,6 +11,7 @@
 #include "platform/windowing.h"
 #include "support/geometry.h"
 #include "support/result.h"
+#include "support/unique_function.h"
 
 // Native menus: menu bars above a window's web view and pop-up menus. The core keeps the menus
 // themselves and describes what to show as entries; the toolkit realises them as often as they are
@@ -125,6 +126,12 @@ class MenuToolkit {
   // (label of the window that shows the menu, the item). Runs on the main thread.
   using Activated = std::function<void(std::string_view, MenuNodeId)>;
 
+  // Takes a pop-up menu down if it is still open, as if the user dismissed it; does nothing once
+  // it has closed. Main thread.
+  using ClosePopup = support::UniqueFunction<void()>;
+  // Runs once, on the main thread, when a pop-up menu has closed; nothing may be thrown from it.
+  using PopupClosed = support::UniqueFunction<void()>;
+
   virtual ~MenuToolkit() = default;
 
   // Where the user's choices go; set once, before any menu is shown.
@@ -136,9 +143,12 @@ class MenuToolkit {
                                                      const MenuEntry* menu) = 0;
   // Brings the window to the front and opens `menu` as a pop-up menu with its top-left corner at
   // `at` (relative to the top-left corner of the window's client area, the web view), or at the
-  // mouse pointer. Returns once the menu is open; the user's choice comes through the activation.
-  [[nodiscard]] virtual support::Status popup(NativeWindow& window, const MenuEntry& menu,
-                                              std::optional<support::PixelPoint> at) = 0;
+  // mouse pointer. Returns once the menu is open, with its closer; the user's choice comes through
+  // the activation, and `closed` runs once the menu has closed, however it closed.
+  [[nodiscard]] virtual support::Result<ClosePopup> popup(NativeWindow& window,
+                                                          const MenuEntry& menu,
+                                                          std::optional<support::PixelPoint> at,
+                                                          PopupClosed closed) = 0;
   // An item's text, state, accelerator or picture changed: every realisation of `item.id` shows
   // it. Its items are not looked at.
   virtual void update_item(const MenuEntry& item) = 0;

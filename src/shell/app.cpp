@@ -139,6 +139,7 @@ App::App(AppBuilder builder, context::AppContext context,
   services_.provide<ipc::WebviewScripts>(&scripts_);
   services_.provide<channels::ChannelDataQueue>(&channel_data_);
   services_.provide<const ipc::Documents>(&documents_);
+  services_.provide<ipc::DocumentClosers>(&document_closers_);
   services_.provide<event_bus::Events>(&events_);
   services_.provide<menu_model::Menus>(&menus_);
   if (platform_.launcher) services_.provide<platform::Launcher>(platform_.launcher);
@@ -399,9 +400,12 @@ void App::end_document(std::string_view webview_label) {
   support::assert_main_thread();
   // The number first: whatever is made for the old document from here on is refused or dropped,
   // and what was made before it goes next.
+  const ipc::Document ended = documents_.current_document(webview_label);
   documents_.end_current(webview_label);
   events_.document_ended(webview_label);
   channel_data_.drop(webview_label);
+  // Last: a dialog closed here completes at once and must find its document ended.
+  document_closers_.document_ended(ended);
 }
 
 support::Result<int> run_app(AppBuilder builder, context::AppContext context,

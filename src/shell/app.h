@@ -11,6 +11,7 @@
 #include "context/app_context.h"
 #include "event_bus/events.h"
 #include "ipc/dispatch.h"
+#include "ipc/document_closers.h"
 #include "ipc/documents.h"
 #include "ipc/main_thread.h"
 #include "menu_model/menus.h"
@@ -127,7 +128,8 @@ class App final : public platform::WindowEvents, public platform::WindowLookup {
   SetupHook setup_hook_;
   context::AppContext context_;
   std::unique_ptr<platform::Windowing> windowing_;
-  ipc::Documents documents_;  // each web view's current document, for every thread
+  ipc::Documents documents_;               // each web view's current document, for every thread
+  ipc::DocumentClosers document_closers_;  // what each document opened (its dialogs)
   // The calls that came over the bridge, for the message road; outlives the workers that answer.
   bridge::BridgeCalls bridge_calls_;
   WebviewScriptQueue scripts_;

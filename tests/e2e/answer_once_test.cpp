@@ -87,33 +87,42 @@ TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {
   std::cout << "flood of 70000 wrong keys: " << r["seconds"] << " s\n";
 }
 
-// A message box asked in the same task as a navigation to another origin, on either road, must
-// not open over the next page. Disabled: the shell refuses a call that reaches it after its
-// document has ended, but here the call reaches it before the navigation commits (on both roads,
-// with the real engine; even before the navigation's first policy decision), so the box still
-// opens and stays over the next page. Keeping it shut needs the dialogs and menus of a document
-// closed when the document ends.
-TEST(AnswerOnce, DISABLED_ADialogAskedAsThePageLeavesForAnotherOriginOpensNothing) {
+// A dialog or menu pop-up asked in the same task as a navigation to another origin, on either
+// road, reaches the shell before the navigation's first policy decision, while its document is
+// still current: it may show for that instant, but it closes when the navigation commits and ends
+// its document, so none stays over the next page. A file dialog closed so picks nothing (that a
+// pick completing after the end admits nothing is a unit test of the dialog set).
+TEST(AnswerOnce, ADialogAskedAsThePageLeavesForAnotherOriginDoesNotStayOverTheNextPage) {
   using namespace std::chrono_literals;
   for (const char* road : {"bridge", "message"}) {
-    SCOPED_TRACE(road);
-    LoopbackServer server;
-    const std::string other = "http://localhost:" + std::to_string(server.port());
-    server.serve_page("/dashboard/", "dialog_leaving.html");
-    server.serve_page("/next.html", "dialog_next.html");
-    server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-    const std::string next = other + "/next.html?report=" + server.url("/report");
-    AppProcess app({.frontend_url = server.url("/dashboard/?road=" + std::string(road) +
-                                               "&next=" + percent_encoded(next))});
-    const auto report = server.wait_for("/report", 60s);
-    ASSERT_TRUE(report) << app.stderr_text();
-    EXPECT_EQ(json::parse(report->body), json({{"settled", 0}, {"origin", other}}));
-    // The next page has loaded and run; a box started before would be on the screen by now.
-    XDisplay display;
-    EXPECT_FALSE(display.wait_for_window(app.pid(), 2s, "Asked while leaving"))
-        << app.stderr_text();
-    app.terminate();
-    EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+    for (const char* dialog : {"message", "open", "menu"}) {
+      SCOPED_TRACE(std::string(road) + " " + dialog);
+      LoopbackServer server;
+      const std::string other = "http://localhost:" + std::to_string(server.port());
+      server.serve_page("/dashboard/", "dialog_leaving.html");
+      server.serve_page("/next.html", "dialog_next.html");
+      server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
+      const std::string next = other + "/next.html?report=" + server.url("/report");
+      AppProcess app(
+          {.frontend_url = server.url("/dashboard/?road=" + std::string(road) +
+                                      "&dialog=" + dialog + "&next=" + percent_encoded(next))});
+      const auto report = server.wait_for("/report", 60s);
+      ASSERT_TRUE(report) << app.stderr_text();
+      EXPECT_EQ(json::parse(report->body), json({{"settled", 0}, {"origin", other}}));
+      // The next page has loaded and run. Once the program has taken every event before now, a
+      // dialog still open is mapped.
+      XDisplay display;
+      const auto window = display.wait_for_window(app.pid(), 20s, [](const XWindowInfo& found) {
+        return !found.title.empty() && found.title != "Asked while leaving";
+      });
+      ASSERT_TRUE(window) << app.stderr_text();
+      ASSERT_TRUE(display.handled(window->id, 10s)) << app.stderr_text();
+      EXPECT_FALSE(display.wait_for_window(app.pid(), 100ms, "Asked while leaving"))
+          << app.stderr_text();
+      EXPECT_TRUE(display.popups().empty()) << app.stderr_text();
+      app.terminate();
+      EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
+    }
   }
 }
 

@@ -38,4 +38,22 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
+// A weak reference to a GObject: gives the object while it lives, nothing once it is gone.
+template <class T>
+class GObjectWeakRef {
+ public:
+  explicit GObjectWeakRef(T* object) { g_weak_ref_init(&ref_, object); }
+  ~GObjectWeakRef() { g_weak_ref_clear(&ref_); }
+  GObjectWeakRef(const GObjectWeakRef&) = delete;
+  GObjectWeakRef& operator=(const GObjectWeakRef&) = delete;
+
+  // A reference of the object while it lives.
+  [[nodiscard]] GObjectPtr<T> get() {
+    return GObjectPtr<T>::adopt(static_cast<T*>(g_weak_ref_get(&ref_)));
+  }
+
+ private:
+  GWeakRef ref_;
+};
+
 }  // namespace orvel::platform::gtk

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "support/thread_check.h"
 
@@ -235,16 +236,27 @@ void set_starting_place(GtkFileChooser* chooser, const FileRequest& request) {
   }
 }
 
+// Destroys the dialog while it is open, which completes it with nothing chosen. Holds it weakly:
+// a dialog that closed by itself is gone and stays so.
+CloseDialog closer_of(GtkWidget* dialog) {
+  if (!dialog) return [] {};
+  return [weak = std::make_unique<GObjectWeakRef<GtkWidget>>(dialog)] {
+    support::assert_main_thread();
+    if (const auto alive = weak->get()) gtk_widget_destroy(alive.get());
+  };
+}
+
 class GtkDialogs final : public Dialogs {
  public:
-  void show_message(const MessageRequest& request, NativeWindow* owner, MessageDone done) override {
+  CloseDialog show_message(const MessageRequest& request, NativeWindow* owner,
+                           MessageDone done) override {
     support::assert_main_thread();
     GtkWindow* parent = gtk_owner(owner);
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(request.kind),
                                                GTK_BUTTONS_NONE, "%s", request.message.c_str());
     if (!dialog) {
       done(std::nullopt);
-      return;
+      return [] {};
     }
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
     show_kind_icon(dialog, request.kind);
@@ -266,10 +278,12 @@ class GtkDialogs final : public Dialogs {
     g_signal_connect(dialog, "response", G_CALLBACK(&on_message_response), state);
     connect_destroy<MessageDone, std::optional<int>>(dialog, state);
     gtk_window_present(GTK_WINDOW(dialog));
+    return closer_of(dialog);
   }
 
-  void show_file_chooser(const FileRequest& request, NativeWindow* owner, FilesDone done) override {
-    show_gtk_file_chooser(request, gtk_owner(owner), std::move(done));
+  CloseDialog show_file_chooser(const FileRequest& request, NativeWindow* owner,
+                                FilesDone done) override {
+    return closer_of(show_gtk_file_chooser(request, gtk_owner(owner), std::move(done)));
   }
 };
 

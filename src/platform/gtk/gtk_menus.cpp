@@ -114,8 +114,9 @@ class GtkMenuToolkit final : public MenuToolkit {
     return support::Unit{};
   }
 
-  support::Status popup(NativeWindow& window, const MenuEntry& menu,
-                        std::optional<support::PixelPoint> at) override {
+  support::Result<ClosePopup> popup(NativeWindow& window, const MenuEntry& menu,
+                                    std::optional<support::PixelPoint> at,
+                                    PopupClosed closed) override {
     support::assert_main_thread();
     GtkNativeWindow* native = gtk_native(window);
     if (!native) return support::make_error("the window is gone");
@@ -144,11 +145,31 @@ class GtkMenuToolkit final : public MenuToolkit {
                            g_object_ref(shell), g_object_unref);
                      }),
                      nullptr);
+    auto on_closed = std::make_unique<PopupClosed>(std::move(closed));
+    g_signal_connect_data(
+        popup, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+          auto* notice = static_cast<PopupClosed*>(data);
+          if (*notice) std::exchange(*notice, nullptr)();
+        }),
+        on_closed.release(),
+        +[](gpointer data, GClosure*) {
+          std::unique_ptr<PopupClosed>(static_cast<PopupClosed*>(data));
+        },
+        GConnectFlags{});
+    // Taken down and destroyed at once: its "deactivate" may never come when it did not get the
+    // pointer.
+    ClosePopup close = [weak = std::make_unique<GObjectWeakRef<GtkWidget>>(popup)] {
+      support::assert_main_thread();
+      if (const auto alive = weak->get()) {
+        gtk_menu_popdown(GTK_MENU(alive.get()));
+        gtk_widget_destroy(alive.get());
+      }
+    };
 
     const auto trigger = stand_in_trigger(gdk_window);
     if (!at) {
       gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger.get());
-      return support::Unit{};
+      return close;
     }
     // Client coordinates are the web view's; GTK places menus in logical pixels of the window.
     const int scale = std::max(1, gtk_widget_get_scale_factor(toplevel));
@@ -159,7 +180,7 @@ class GtkMenuToolkit final : public MenuToolkit {
     const GdkRectangle point{x, y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup), gdk_window, &point, GDK_GRAVITY_NORTH_WEST,
                            GDK_GRAVITY_NORTH_WEST, trigger.get());
-    return support::Unit{};
+    return close;
   }
 
   void update_item(const MenuEntry& item) override {

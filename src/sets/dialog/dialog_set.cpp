@@ -1,12 +1,16 @@
 #include "sets/dialog/dialog_set.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "context/app_context.h"
 #include "embedded_text.h"
+#include "ipc/document_closers.h"
+#include "ipc/documents.h"
 #include "ipc/main_thread.h"
 #include "platform/dialogs.h"
 #include "platform/windowing.h"
@@ -19,20 +23,53 @@ namespace {
 
 using Answer = std::optional<ipc::CommandAnswer>;
 
+constexpr std::string_view kDocumentEnded =
+    "the document that asked for the dialog has ended; the dialog was closed";
+
 // The calling window, as the dialog's owner; none when it cannot be found. Main thread.
 platform::NativeWindow* owner_of(platform::WindowLookup* windows, const std::string& label) {
   return windows ? windows->find_window(label) : nullptr;
 }
 
-// Shows the dialog from the main thread through `show(owner, responder)`, which hands the responder
-// to the dialog's completion: the call is answered from the dialog's response.
+// One dialog of a document, from its showing to its completion. It is closed when the document
+// ends (a page asking as it leaves would otherwise leave it over the next page, maybe another
+// site's); the completion then answers the ended document, which no page is, and admits nothing.
+struct OpenDialog {
+  ipc::Document document;
+  const ipc::Documents* documents = nullptr;
+  ipc::Responder responder;
+  ipc::DocumentClosers::Tracked closing;
+
+  // When the calling document is no longer current, answers the call for it and says so.
+  [[nodiscard]] bool answered_as_ended() noexcept {
+    if (!documents || documents->is_current(document)) return false;
+    ipc::answer_from(responder, [] { return ipc::answer_failure(std::string(kDocumentEnded)); });
+    return true;
+  }
+  // Called first by the completion: whether it answers (the document is still current).
+  [[nodiscard]] bool complete() noexcept {
+    closing.closed();
+    return !answered_as_ended();
+  }
+};
+
+// Shows the dialog from the main thread through `show(owner, open)`, which gives the completion
+// `open` and returns the dialog's closer: the call is answered from the dialog's response.
 template <class Show>
 Answer show_dialog(ipc::CommandContext& call, Show show) {
   auto* windows = call.services().find<platform::WindowLookup>();
+  auto* closers = call.services().find<ipc::DocumentClosers>();
+  const auto* documents = call.services().find<const ipc::Documents>();
   return call.services().get<ipc::MainThread>().finish_call(
-      call, [windows, label = call.caller().window_label,
+      call, [windows, closers, documents, document = call.calling_document(),
+             label = call.caller().window_label,
              show = std::move(show)](ipc::Responder& responder) mutable {
-        show(owner_of(windows, label), std::move(responder));
+        auto open = std::make_shared<OpenDialog>(OpenDialog{
+            .document = document, .documents = documents, .responder = std::move(responder)});
+        // Ended before the dialog could show: it never opens.
+        if (open->answered_as_ended()) return;
+        platform::CloseDialog close = show(owner_of(windows, label), open);
+        open->closing.opened(closers, document, std::move(close));
       });
 }
 
@@ -50,27 +87,32 @@ Answer message(ipc::CommandContext& call) {
       .kind = kind ? kind->kind : platform::MessageKind::info,
       .buttons = buttons_of(layout)};
   return show_dialog(call, [&dialogs, request = std::move(request), layout](
-                               platform::NativeWindow* owner, ipc::Responder responder) {
-    dialogs.show_message(
+                               platform::NativeWindow* owner, std::shared_ptr<OpenDialog> open) {
+    return dialogs.show_message(
         request, owner,
         // Runs from the toolkit's callbacks, where nothing may be thrown.
-        [layout, responder = std::move(responder)](std::optional<int> pressed) mutable noexcept {
-          ipc::answer_from(responder, [&] { return ipc::answer_json(answer_of(layout, pressed)); });
+        [layout, open = std::move(open)](std::optional<int> pressed) mutable noexcept {
+          if (!open->complete()) return;
+          ipc::answer_from(open->responder,
+                           [&] { return ipc::answer_json(answer_of(layout, pressed)); });
         });
   });
 }
 
 // Shows a file dialog and answers from its completion, after the picks have joined the scope.
+// Picks that come after the calling document ended join nothing.
 Answer show_file_chooser(ipc::CommandContext& call, platform::FileRequest request, bool recursive) {
   auto& dialogs = call.services().get<platform::Dialogs>();
   fs::FsScope* scope = call.services().find<fs::FsScope>();  // none: the fs set is absent
   return show_dialog(call, [&dialogs, request = std::move(request), recursive, scope](
-                               platform::NativeWindow* owner, ipc::Responder responder) {
-    dialogs.show_file_chooser(
+                               platform::NativeWindow* owner, std::shared_ptr<OpenDialog> open) {
+    return dialogs.show_file_chooser(
         request, owner,
-        [mode = request.mode, recursive, scope, responder = std::move(responder)](
-            std::vector<std::filesystem::path> picked) mutable noexcept {
-          ipc::answer_from(responder, [&] { return finish_pick(mode, recursive, picked, scope); });
+        [mode = request.mode, recursive, scope,
+         open = std::move(open)](std::vector<std::filesystem::path> picked) mutable noexcept {
+          if (!open->complete()) return;
+          ipc::answer_from(open->responder,
+                           [&] { return finish_pick(mode, recursive, picked, scope); });
         });
   });
 }

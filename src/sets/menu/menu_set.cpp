@@ -5,9 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "channels/channel_argument.h"
 #include "context/app_context.h"
+#include "ipc/document_closers.h"
+#include "ipc/documents.h"
 #include "ipc/main_thread.h"
 #include "menu_model/accelerator.h"
 #include "menu_model/menus.h"
@@ -267,22 +270,36 @@ std::string window_label(ipc::CommandContext& call) {
   return label ? *label : call.caller().window_label;
 }
 
+constexpr std::string_view kPopupDocumentEnded =
+    "the document that asked for the menu has ended; the menu was not shown";
+
 Answer popup(ipc::CommandContext& call) {
   const auto rid = call.args().required<std::uint32_t>("rid");
   const auto kind = call.args().required<KindArgument>("kind").kind;
   const std::string label = window_label(call);
   const auto at = call.args().optional<PositionArgument>("at");
   Menus& menus = menus_of(call);
+  auto* closers = call.services().find<ipc::DocumentClosers>();
+  const auto* documents = call.services().find<const ipc::Documents>();
   return main_thread_of(call).finish_call(
-      call, [&menus, caller = call.caller_ptr(), rid, kind, label, at]() -> ipc::CommandAnswer {
+      call,
+      [&menus, closers, documents, document = call.calling_document(), caller = call.caller_ptr(),
+       rid, kind, label, at]() -> ipc::CommandAnswer {
+        // Ended while the call came here from its worker: the menu would open over the next page.
+        if (documents && !documents->is_current(document))
+          return ipc::answer_failure(std::string(kPopupDocumentEnded));
         platform::NativeWindow* window = menus.window(label);
         if (!window) return ipc::answer_json(nullptr);  // nothing is shown
         check_kind("popup", kind);
         const auto menu = lookup(table_of(*caller), rid, kind);
         std::optional<support::PixelPoint> position;
         if (at) position = at->position;
-        if (auto shown = menus.popup(*window, *menu, position); !shown)
-          throw menu_error(shown.error().message);
+        // The pop-up closes when the calling document ends, unless it closed before.
+        auto tracked = std::make_shared<ipc::DocumentClosers::Tracked>();
+        auto shown =
+            menus.popup(*window, *menu, position, [tracked]() noexcept { tracked->closed(); });
+        if (!shown) throw menu_error(shown.error().message);
+        tracked->opened(closers, document, std::move(shown).value());
         return ipc::answer_json(nullptr);
       });
 }

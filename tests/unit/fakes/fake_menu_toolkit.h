@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,9 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
     std::string window;
     platform::MenuEntry menu;
     std::optional<support::PixelPoint> at;
+    PopupClosed on_closed;
+    bool closed = false;
+    bool taken_down = false;  // closed through its closer
   };
   struct About {
     std::string owner;  // empty: none
@@ -38,13 +42,16 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
     }
     return support::Unit{};
   }
-  support::Status popup(platform::NativeWindow& window, const platform::MenuEntry& menu,
-                        std::optional<support::PixelPoint> at) override {
+  support::Result<ClosePopup> popup(platform::NativeWindow& window, const platform::MenuEntry& menu,
+                                    std::optional<support::PixelPoint> at,
+                                    PopupClosed closed) override {
     note("popup");
     if (fail) return support::make_error(*fail);
-    popups.push_back({std::string(window.label()), menu, at});
-    return support::Unit{};
+    popups.push_back({std::string(window.label()), menu, at, std::move(closed)});
+    return ClosePopup([this, index = popups.size() - 1] { close(index, true); });
   }
+  // The user dismisses the pop-up (or picks from it): it closes.
+  void dismiss(std::size_t index) { close(index, false); }
   void update_item(const platform::MenuEntry& item) override {
     note("update_item");
     updated_items.push_back(item);
@@ -82,6 +89,13 @@ class FakeMenuToolkit final : public platform::MenuToolkit {
   std::optional<std::string> fail;  // the toolkit's text for every bar and pop-up
 
  private:
+  void close(std::size_t index, bool taken_down) {
+    Popup& popup = popups.at(index);
+    if (popup.closed) return;
+    popup.closed = true;
+    popup.taken_down = taken_down;
+    if (popup.on_closed) std::exchange(popup.on_closed, nullptr)();
+  }
   void note(const char* call) {
     if (std::this_thread::get_id() == main_thread_) return;
     const std::lock_guard lock(mutex_);

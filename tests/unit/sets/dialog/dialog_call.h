@@ -14,6 +14,8 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_windowing.h"
 #include "ipc/command.h"
+#include "ipc/document_closers.h"
+#include "ipc/documents.h"
 #include "ipc/main_thread.h"
 #include "sets/dialog/dialog_set.h"
 #include "sets/fs/scope.h"
@@ -81,16 +83,21 @@ class DialogCall {
     services_.provide<const context::AppContext>(&context_);
     services_.provide<platform::WindowLookup>(&windows);
     services_.provide<ipc::MainThread>(&main_thread_);
+    services_.provide<const ipc::Documents>(&documents);
+    services_.provide<ipc::DocumentClosers>(&closers);
   }
 
   void provide_scope() { services_.provide<fs::FsScope>(&scope); }
 
   // Runs the command; the answer is none until the dialog completes.
-  std::shared_ptr<std::optional<ipc::CommandAnswer>> call(const std::string& command,
-                                                          const nlohmann::json& args) {
+  // The calling document is `document`, else the current one of `webview` (in the "main" window).
+  std::shared_ptr<std::optional<ipc::CommandAnswer>> call(
+      const std::string& command, const nlohmann::json& args, const std::string& webview = "main",
+      std::optional<ipc::DocumentNumber> document = std::nullopt) {
     auto answer = std::make_shared<std::optional<ipc::CommandAnswer>>();
     auto caller = std::make_shared<ipc::Caller>();
-    caller->webview_label = caller->window_label = "main";
+    caller->webview_label = webview;
+    caller->window_label = "main";
     ipc::CommandContext context(command, "dialog", args, {}, caller, services_,
                                 // As the dispatcher hands it over: a dropped call still answers.
                                 ipc::Responder(
@@ -98,7 +105,8 @@ class DialogCall {
                                       EXPECT_FALSE(answer->has_value()) << "answered twice";
                                       *answer = std::move(a);
                                     },
-                                    "command " + command + " ended without an answer"));
+                                    "command " + command + " ended without an answer"),
+                                document.value_or(documents.current(webview)));
     ipc::run_command(set_.commands.at(command), context);
     return answer;
   }
@@ -111,9 +119,18 @@ class DialogCall {
     return answer->has_value() ? shown(**answer) : "none";
   }
 
+  // Ends the web view's current document as the shell does: its dialogs close after.
+  void end_document(const std::string& webview = "main") {
+    const ipc::Document ended = documents.current_document(webview);
+    documents.end_current(webview);
+    closers.document_ended(ended);
+  }
+
   fakes::FakeDialogs dialogs;
   OneWindow windows;
   fs::FsScope scope;
+  ipc::Documents documents;
+  ipc::DocumentClosers closers;
 
  private:
   context::AppContext context_ =

@@ -15,6 +15,8 @@
 #include "fakes/fake_menu_toolkit.h"
 #include "fakes/fake_webview_scripts.h"
 #include "fakes/fake_windowing.h"
+#include "ipc/document_closers.h"
+#include "ipc/documents.h"
 #include "ipc/main_thread.h"
 #include "menu_model/menus.h"
 #include "sets/menu/menu_set.h"
@@ -46,6 +48,7 @@ struct MenuCall : ::testing::Test {
   fakes::FakeWindowing loop;
   fakes::FakeWebviewScripts scripts;
   ipc::Documents documents;
+  ipc::DocumentClosers closers;
   channels::ChannelDataQueue queue{documents};
   fakes::FakeMenuToolkit toolkit;
   Windows windows;
@@ -69,6 +72,7 @@ struct MenuCall : ::testing::Test {
     services.provide<ipc::WebviewScripts>(&scripts);
     services.provide<channels::ChannelDataQueue>(&queue);
     services.provide<const ipc::Documents>(&documents);
+    services.provide<ipc::DocumentClosers>(&closers);
   }
 
   // Runs one command as the dispatcher would, an asynchronous one on a worker (this thread plays

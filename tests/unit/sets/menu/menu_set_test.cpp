@@ -565,6 +565,26 @@ TEST_F(MenuCall, PopUpsOpenOnTheNamedWindowAtTheirPositionOrThePointer) {
             "failure menu error: no pop-up today");
 }
 
+// A pop-up asked by a page as it leaves must not stay over the next page.
+TEST_F(MenuCall, APopUpClosesWhenItsDocumentEndsAndOneAskedAfterOpensNothing) {
+  const auto menu = rid("Menu", {{"items", {{{"text", "A"}}}}});
+  EXPECT_EQ(call("popup", {{"rid", menu}, {"kind", "Menu"}}), "null");
+  EXPECT_EQ(call("popup", {{"rid", menu}, {"kind", "Menu"}}), "null");
+  ASSERT_EQ(toolkit.popups.size(), 2u);
+  toolkit.dismiss(1);  // the user closed this one
+
+  const ipc::Document ended = documents.current_document("main");
+  documents.end_current("main");
+  closers.document_ended(ended);
+  EXPECT_TRUE(toolkit.popups[0].taken_down);
+  EXPECT_FALSE(toolkit.popups[1].taken_down);
+
+  // A call of the ended document that reaches the main thread after the end shows nothing.
+  EXPECT_EQ(call("popup", {{"rid", menu}, {"kind", "Menu"}}),
+            "failure the document that asked for the menu has ended; the menu was not shown");
+  EXPECT_EQ(toolkit.popups.size(), 2u);
+}
+
 TEST_F(MenuCall, WorkForTheMainThreadThatCannotBePostedIsARuntimeError) {
   const auto menu = rid("Menu");
   loop.refuse_posts = true;
