@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace orvel::e2e {
 namespace {
@@ -121,18 +122,33 @@ void LoopbackServer::serve_page(const std::string& path, const std::string& page
 }
 
 void LoopbackServer::serve() {
+  // Connections accepted but not yet readable. The engine opens some ahead of a request it may
+  // never send on them; reading such a one would hold back every request behind it, so a
+  // connection is served only once something has arrived on it, one at a time.
+  std::vector<int> waiting;
   while (true) {
-    pollfd fd{listener_, POLLIN, 0};
-    if (::poll(&fd, 1, 200) < 0) continue;
+    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+    for (const int client : waiting) fds.push_back({client, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 200) < 0) continue;
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return;
+      if (stopping_) {
+        for (const int client : waiting) ::close(client);
+        return;
+      }
     }
-    if (!(fd.revents & POLLIN)) continue;
+    waiting.clear();
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) {
+        waiting.push_back(fds[i].fd);
+        continue;
+      }
+      handle(fds[i].fd);  // a connection closed unused reads nothing and is let go
+      ::close(fds[i].fd);
+    }
+    if (!(fds[0].revents & POLLIN)) continue;
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    handle(client);
-    ::close(client);
+    if (client >= 0) waiting.push_back(client);
   }
 }
 

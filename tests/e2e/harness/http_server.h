@@ -33,7 +33,8 @@ struct HttpResponse {
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) that plays the dashboard's front end.
-// Requests are answered one connection at a time, each connection closed after its answer.
+// Requests are answered one connection at a time, in the order their first bytes arrive, each
+// connection closed after its answer.
 class LoopbackServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
