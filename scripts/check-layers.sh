@@ -79,10 +79,12 @@ trap 'rm -rf "$work"' EXIT
 compiler_includes "$work" g++ . "${files[@]}" >"$work/includes"
 
 # The compiler reads one branch of each conditional; what a build of another type or with other
-# options would include instead is refused where it is written.
-while IFS=$'\t' read -r file line kind header condition_line condition; do
-  refuse "$(conditional_fault "$file" "$line" "$kind" "$header" "$condition_line" "$condition")"
-done < <(conditional_includes . "${files[@]}")
+# options would include instead is refused where it is written. Read into a file first, so that a
+# reader that fails stops the check rather than finding nothing.
+conditional_includes . "${files[@]}" >"$work/conditional"
+while IFS=$'\t' read -r file line kind name b c; do
+  refuse "$(conditional_fault "$file" "$line" "$kind" "$name" "$b" "$c")"
+done <"$work/conditional"
 
 while IFS=$'\t' read -r file line directive form name target; do
   relative=${file#src/}
