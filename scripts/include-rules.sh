@@ -142,6 +142,9 @@ _include_pass() {
     }' "$work/map" "$work/records"
 }
 
+# The compilers whose predefined macros conditional_includes knows (the checks set it).
+include_compilers=()
+
 # What every unit is preprocessed with, besides its include path.
 # shellcheck disable=SC2034 # read by compiler_includes and, through the text, _compiler_group
 include_flags=(-x c++ -std=c++20 -nostdinc -nostdinc++ -w -fdiagnostics-color=never
@@ -250,18 +253,19 @@ build_macros() {
 #   file<TAB>line<TAB>header_name<TAB>name<TAB>comment|string<TAB>-
 # The compiler cannot tell: it reads one branch of each conditional, the one its own definitions
 # take, and a build of another type or with other options takes another. Sorted by file and line.
-# Usage: conditional_includes TREE FILE...  (files as paths from the tree; the compiler whose
-# definitions count is $include_compiler, or g++)
+# Usage: conditional_includes TREE FILE...  (files as paths from the tree; the compilers whose
+# definitions count are those of the array include_compilers, else $include_compiler, else g++)
 conditional_includes() {
-  local tree=$1 file readable=() build compiler
+  local tree=$1 file readable=() build compiler compilers=("${include_compilers[@]}")
   shift
+  ((${#compilers[@]})) || compilers=("${include_compiler:-g++}")
   for file in "$@"; do
     [[ -f $tree/$file && -r $tree/$file ]] && readable+=("$file")
   done
   ((${#readable[@]})) || return 0
   build=$(build_macros | tr '\n' ' ')
-  compiler=$("${include_compiler:-g++}" "${include_flags[@]}" -dM -E - </dev/null |
-    awk '$1 == "#define" { sub(/\(.*/, "", $2); print $2 }' | tr '\n' ' ')
+  compiler=$(for file in "${compilers[@]}"; do "$file" "${include_flags[@]}" -dM -E - </dev/null; done |
+    awk '$1 == "#define" { sub(/\(.*/, "", $2); print $2 }' | sort -u | tr '\n' ' ')
   (cd "$tree" && awk -v platform="$platform_macros" -v systems="$system_macros" -v build="$build" \
     -v compiler="$compiler" -f "$include_rules_folder/conditional-includes.awk" "${readable[@]}") |
     sort -t $'\t' -k1,1 -k2,2n -s
