@@ -136,7 +136,7 @@ function lex(  k, s, r, n, p, c, two, word, rest, end, at_start, in_block, in_ra
         # Searched in the lines as written: a backslash that ends a line inside the string stays.
         end = index(substr(r, raw_from), in_raw)
         if (!end) { p = n + 1; break }
-        end = logical_position(k, raw_from + end - 1 + length(in_raw))
+        end = suffix_end(s, logical_position(k, raw_from + end - 1 + length(in_raw)))
         if (directive) dtext = dtext substr(s, p, end - p)
         p = end
         in_raw = ""
@@ -177,7 +177,7 @@ function lex(  k, s, r, n, p, c, two, word, rest, end, at_start, in_block, in_ra
         }
       }
       if (c == "\"" || c == "'") {
-        end = literal_end(s, p, c)
+        end = suffix_end(s, literal_end(s, p, c))
         if (directive) dtext = dtext substr(s, p, end - p)
         p = end
         continue
@@ -268,6 +268,15 @@ function literal_end(s, p, q,  n, c) {
     else if (c == q) return p + 1
   }
   return n + 1
+}
+
+# Where a literal that ends before `p` ends with its suffix: an identifier right after the closing
+# quote belongs to it ("..."R"x(" opens no raw string).
+function suffix_end(s, p,  n) {
+  n = length(s)
+  if (substr(s, p, 1) ~ /[0-9]/) return p
+  while (p <= n && (substr(s, p, 1) ~ /[A-Za-z0-9_$]/ || substr(s, p, 1) > "\177")) p++
+  return p
 }
 
 # Where the number at `p` ends: digits, letters, '_', '.', a sign after an exponent's letter, and a
