@@ -17,6 +17,10 @@
 #   file<TAB>line<TAB>guard_define<TAB>name<TAB>guarded file<TAB>define|undef
 #     a #define or #undef of the guard of a file it reads anywhere but in that guard: under a
 #     condition, it would decide whether a build reads the file;
+#   file<TAB>line<TAB>prefix<TAB>name<TAB>-<TAB>-
+#     a #define of a raw string's prefix (R, u8R, uR, UR, LR): GCC takes an identifier right after a
+#     literal's closing quote for its suffix only while no macro bears its name, so the macro would
+#     open a raw string where this reader reads a suffix;
 #   file<TAB>line<TAB>header_name<TAB>name<TAB>comment|string<TAB>-
 #     a header name in angle brackets right after "(" in an #if or #elif (__has_include, however
 #     spelt) that holds "/*" or a quote: where the compiler evaluates the condition it reads a
@@ -340,6 +344,8 @@ function directive_end(t,  name, rest, i, id) {
     id = rest
     sub(/[^A-Za-z0-9_$].*$/, "", id)
     if (id in system_macro) add(directive_line, "system", id, "-", name)
+    # A literal's suffix is one only while it names no macro: "a"R"x( opens a raw string once R does.
+    if (name == "define" && id ~ /^(R|u8R|uR|UR|LR)$/) add(directive_line, "prefix", id, "-", "-")
     if (name == "define" && guard_frame && directives == 2 && guard_macro != "" &&
         id == guard_macro) {
       guard_defined = 1

@@ -250,6 +250,7 @@ build_macros() {
 #   file<TAB>line<TAB>system<TAB>macro<TAB>-<TAB>define|undef
 #   file<TAB>line<TAB>guard<TAB>macro<TAB>guard name<TAB>build|compiler|form
 #   file<TAB>line<TAB>guard_define<TAB>macro<TAB>guarded file<TAB>define|undef
+#   file<TAB>line<TAB>prefix<TAB>macro<TAB>-<TAB>-
 #   file<TAB>line<TAB>header_name<TAB>name<TAB>comment|string<TAB>-
 # The compiler cannot tell: it reads one branch of each conditional, the one its own definitions
 # take, and a build of another type or with other options takes another. Sorted by file and line.
@@ -283,6 +284,8 @@ conditional_fault() {
       local what=
       [[ $c == form ]] || what=", a macro the $c defines"
       echo "$file:$line: the guard $name$what: a header's guard is named after its path, $b" ;;
+    prefix)
+      echo "$file:$line: #define $name: a macro named like a raw string's prefix (R, u8R, uR, UR, LR) makes the compiler read \"...\"$name\"x(\" as a raw string, not a suffix" ;;
     guard_define)
       echo "$file:$line: #$c $name, the guard of $b: only that guard defines it" ;;
     header_name)
