@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes what the layering written down in docs/architecture.md
-# (Layers) forbids. It judges what the compiler reads, not how an include is spelt: g++
-# preprocesses each .cpp of src/ as its own translation unit, then each file none of them brought
-# in, so every file under src/ is read, whatever its kind (.h, .cpp, .inc, ...); each include the
+# (Layers) forbids. It judges what the compiler reads, not how an include is spelt: g++, then the
+# mingw-w64 compiler for the Windows side of the platform choice, preprocess each .cpp of src/ as
+# its own translation unit, then each file none of them brought in, so every file under src/ is
+# read, whatever its kind (.h, .cpp, .inc, ...); each include the
 # compiler reads in a file of src/ is judged by the file it opened, its path resolved (.. and
 # symbolic links followed; scripts/include-rules.sh, compiler_includes):
 # - a folder includes itself and the folders of the layers below its own (the "layers" block, top
@@ -70,19 +71,30 @@ for file in "${files[@]}"; do
   [[ -n ${layer[$own]+set} ]] || refuse "$file: src/$own is not in the layers of docs/architecture.md"
 done
 
-if ! command -v g++ >/dev/null; then
-  echo "the check reads src/ with g++, which is missing (scripts/deps.sh installs it)"
-  exit 1
-fi
+# Each side of the platform choice, read by a compiler that takes it: g++ for Linux, mingw-w64 for
+# Windows (it defines _WIN32), so what a Windows build includes is held to the layering too.
+compilers=(g++ x86_64-w64-mingw32-g++-posix)
+include_compilers=("${compilers[@]}")
+for compiler in "${compilers[@]}"; do
+  if ! command -v "$compiler" >/dev/null; then
+    echo "the check reads src/ with $compiler, which is missing (scripts/deps.sh installs it)"
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-compiler_includes "$work" g++ . "${files[@]}" >"$work/includes"
+for compiler in "${compilers[@]}"; do
+  mkdir "$work/$compiler"
+  compiler_includes "$work/$compiler" "$compiler" . "${files[@]}"
+done | sort -t $'\t' -k1,1 -k2,2n -k3 | uniq >"$work/includes"
 
 # The compiler reads one branch of each conditional; what a build of another type or with other
-# options would include instead is refused where it is written.
-while IFS=$'\t' read -r file line kind header condition_line condition; do
-  refuse "$(conditional_fault "$file" "$line" "$kind" "$header" "$condition_line" "$condition")"
-done < <(conditional_includes . "${files[@]}")
+# options would include instead is refused where it is written. Read into a file first, so that a
+# reader that fails stops the check rather than finding nothing.
+conditional_includes . "${files[@]}" >"$work/conditional"
+while IFS=$'\t' read -r file line kind name b c; do
+  refuse "$(conditional_fault "$file" "$line" "$kind" "$name" "$b" "$c")"
+done <"$work/conditional"
 
 while IFS=$'\t' read -r file line directive form name target; do
   relative=${file#src/}

@@ -70,11 +70,13 @@ for file in "${compiled[@]}"; do
   fi
 done
 # The compiler read the branches its Release build takes; what another build type or option would
-# include is refused where it is written (scripts/include-rules.sh, conditional_includes).
-while IFS=$'\t' read -r file line kind header condition_line condition; do
-  conditional_fault "$file" "$line" "$kind" "$header" "$condition_line" "$condition"
+# include is refused where it is written (scripts/include-rules.sh, conditional_includes); read into
+# a file first, so that a reader that fails stops the check.
+conditional_includes . "${compiled[@]}" >"$work/conditional"
+while IFS=$'\t' read -r file line kind name b c; do
+  conditional_fault "$file" "$line" "$kind" "$name" "$b" "$c"
   failed=1
-done < <(conditional_includes . "${compiled[@]}")
+done <"$work/conditional"
 declare -A judged
 for file in "${compiled[@]}"; do judged[$file]=1; done
 while IFS=$'\t' read -r file line directive form name target; do

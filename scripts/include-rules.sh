@@ -142,6 +142,9 @@ _include_pass() {
     }' "$work/map" "$work/records"
 }
 
+# The compilers whose predefined macros conditional_includes knows (the checks set it).
+include_compilers=()
+
 # What every unit is preprocessed with, besides its include path.
 # shellcheck disable=SC2034 # read by compiler_includes and, through the text, _compiler_group
 include_flags=(-x c++ -std=c++20 -nostdinc -nostdinc++ -w -fdiagnostics-color=never
@@ -217,34 +220,79 @@ header_kind() {
 }
 
 # The macros that tell the system a build is for: the platform choice, the one condition an
-# include may sit under.
-platform_macros="_WIN32 __linux__ __APPLE__"
+# include may sit under. Only the systems some build of ours is for: no check's compiler reads a
+# branch for another (__APPLE__), so what it includes would be judged by none.
+platform_macros="_WIN32 __linux__"
+# The macros that name a system, which the compiler defines and src/ neither defines nor undefines.
+system_macros="_WIN32 __linux__ __APPLE__"
 
-# Prints one record for each include of the given files of a tree that a configuration could turn
-# on or off: one inside a conditional other than the platform choice or a header's guard, and one
-# that names its header through a macro (scripts/conditional-includes.awk says how it reads them):
+# The macros the build defines: NDEBUG (CMake's flags for every build type but Debug) and the
+# compile definitions of CMakeLists.txt.
+build_macros() {
+  echo NDEBUG
+  awk '/compile_definitions\(/ { on = 1 }
+    on {
+      for (i = 1; i <= NF; i++) {
+        if (match($i, /^[A-Z_][A-Z0-9_]*(=|\)?$)/)) {
+          name = $i
+          sub(/[=)].*$/, "", name)
+          if (name !~ /^(PUBLIC|PRIVATE|INTERFACE)$/) print name
+        }
+      }
+    }
+    on && /\)/ { on = 0 }' "$include_rules_folder/../CMakeLists.txt"
+}
+
+# Prints one record for each directive of the given files of a tree that a configuration could
+# turn on or off, or that would let one (scripts/conditional-includes.awk says how it reads them):
 #   file<TAB>line<TAB>conditional<TAB>header<TAB>condition line<TAB>condition
 #   file<TAB>line<TAB>macro<TAB>name<TAB>-<TAB>-
+#   file<TAB>line<TAB>system<TAB>macro<TAB>-<TAB>define|undef
+#   file<TAB>line<TAB>guard<TAB>macro<TAB>guard name<TAB>build|compiler|form
+#   file<TAB>line<TAB>guard_define<TAB>macro<TAB>guarded file<TAB>define|undef
+#   file<TAB>line<TAB>prefix<TAB>macro<TAB>-<TAB>-
+#   file<TAB>line<TAB>header_name<TAB>name<TAB>comment|string<TAB>-
 # The compiler cannot tell: it reads one branch of each conditional, the one its own definitions
-# take, and a build of another type or with other options takes another.
-# Usage: conditional_includes TREE FILE...  (files as paths from the tree)
+# take, and a build of another type or with other options takes another. Sorted by file and line.
+# Usage: conditional_includes TREE FILE...  (files as paths from the tree; the compilers whose
+# definitions count are those of the array include_compilers, else $include_compiler, else g++)
 conditional_includes() {
-  local tree=$1 file readable=()
+  local tree=$1 file readable=() build compiler compilers=("${include_compilers[@]}")
   shift
+  ((${#compilers[@]})) || compilers=("${include_compiler:-g++}")
   for file in "$@"; do
     [[ -f $tree/$file && -r $tree/$file ]] && readable+=("$file")
   done
   ((${#readable[@]})) || return 0
-  (cd "$tree" && awk -v platform="$platform_macros" -f "$include_rules_folder/conditional-includes.awk" \
-    "${readable[@]}")
+  build=$(build_macros | tr '\n' ' ')
+  compiler=$(for file in "${compilers[@]}"; do "$file" "${include_flags[@]}" -dM -E - </dev/null; done |
+    awk '$1 == "#define" { sub(/\(.*/, "", $2); print $2 }' | sort -u | tr '\n' ' ')
+  (cd "$tree" && awk -v platform="$platform_macros" -v systems="$system_macros" -v build="$build" \
+    -v compiler="$compiler" -f "$include_rules_folder/conditional-includes.awk" "${readable[@]}") |
+    sort -t $'\t' -k1,1 -k2,2n -s
 }
 
 # The fault a record of conditional_includes names, as both checks say it.
 conditional_fault() {
-  local file=$1 line=$2 kind=$3 header=$4 condition_line=$5 condition=$6
-  if [[ $kind == macro ]]; then
-    echo "$file:$line: includes $header, a macro: an include names its header as it stands"
-  else
-    echo "$file:$line: includes $header under \"$condition\" (line $condition_line): only the platform choice (${platform_macros// /, }) decides an include"
-  fi
+  local file=$1 line=$2 kind=$3 name=$4 b=$5 c=$6
+  case $kind in
+    macro)
+      echo "$file:$line: includes $name, a macro: an include names its header as it stands" ;;
+    system)
+      echo "$file:$line: #$c $name: a file of src/ neither defines nor undefines a macro that names a system (${system_macros// /, })" ;;
+    guard)
+      local what=
+      [[ $c == form ]] || what=", a macro the $c defines"
+      echo "$file:$line: the guard $name$what: a header's guard is named after its path, $b" ;;
+    prefix)
+      echo "$file:$line: #define $name: a macro named like a raw string's prefix (R, u8R, uR, UR, LR) makes the compiler read \"...\"$name\"x(\" as a raw string, not a suffix" ;;
+    guard_define)
+      echo "$file:$line: #$c $name, the guard of $b: only that guard defines it" ;;
+    header_name)
+      local held='"/*"'
+      [[ $b == string ]] && held="a quote"
+      echo "$file:$line: the header name $name in a condition holds $held: where the compiler skips the condition, it reads a $b there" ;;
+    *)
+      echo "$file:$line: includes $name under \"$c\" (line $b): only the platform choice (${platform_macros// /, }) decides an include" ;;
+  esac
 }

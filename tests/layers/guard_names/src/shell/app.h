@@ -1,0 +1,4 @@
+#pragma once
+
+#include "support/ascii.h"
+#include "support/text.h"

@@ -1,0 +1,6 @@
+#ifndef SUPPORT_TEXT_H
+#define SUPPORT_TEXT_H
+
+#include <string>
+
+#endif

@@ -1,0 +1,6 @@
+#ifndef NDEBUG
+#define NDEBUG
+
+#include "support/text.h"
+
+#endif

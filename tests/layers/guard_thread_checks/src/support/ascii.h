@@ -1,0 +1,6 @@
+#ifndef ORVEL_THREAD_CHECKS
+#define ORVEL_THREAD_CHECKS
+
+#include "support/text.h"
+
+#endif

@@ -1,0 +1,14 @@
+#pragma once
+
+#define R
+
+#if 0
+"a"R"e(" /*
+)e"
+#endif
+
+#ifdef NDEBUG
+#include "shell/app.h"
+#endif
+
+// */
