@@ -108,9 +108,19 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-bool has_part_file(const fs::path& folder) {
-  const auto names = names_in(folder);
-  return std::ranges::any_of(names, [](const std::string& n) { return n.ends_with(".part"); });
+// Whether the engine is writing a download in the shell's staging folders of `home`'s cache.
+bool has_staged_file(const fs::path& home) {
+  std::error_code error;
+  for (const auto& entry :
+       fs::recursive_directory_iterator(home / "cache" / "orvel-downloads", error)) {
+    if (entry.is_regular_file()) return true;
+  }
+  return false;
+}
+
+// Whether anything is left of the shell's staging folders.
+bool has_staging_folder(const fs::path& home) {
+  return !names_in(home / "cache" / "orvel-downloads").empty();
 }
 
 // Polls a state of the file system until it holds, with a deadline.
@@ -321,9 +331,9 @@ class Downloads : public ::testing::TestWithParam<bool> {
         }
         // The engine writes the first half of the content, then the connection ends.
         ASSERT_TRUE(site_->wait_held(30s));
-        ASSERT_TRUE(eventually([&] { return has_part_file(folder_); }));
+        ASSERT_TRUE(eventually([&] { return has_staged_file(app_->home()); }));
         site_->release();
-        EXPECT_TRUE(eventually([&] { return !has_part_file(folder_); }))
+        EXPECT_TRUE(eventually([&] { return !has_staging_folder(app_->home()); }))
             << "a partial file was left";
         break;
       }
