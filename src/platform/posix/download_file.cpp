@@ -87,13 +87,15 @@ std::string random_letters() {
   return letters;
 }
 
-// A folder that only this user may enter, made by this process: as a checked descriptor.
+// The folder this process just made as `name`, opened: never through a link, and only while it is
+// this user's (another user of the folder may have renamed one of theirs to that name). Its mode
+// is not checked: a file system without permissions (FAT) shows every folder open to all.
 FileDescriptor open_private_folder(int parent, const std::string& name) {
   FileDescriptor folder(
       ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
   if (!folder || ::fstat(folder.get(), &status) != 0) return {};
-  if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+  if (status.st_uid != ::geteuid()) {
     errno = EPERM;
     return {};
   }
@@ -214,6 +216,8 @@ std::optional<DownloadFile> DownloadFile::stage(std::string_view name) {
   const auto cache = system_known_folders().folder(Folder::cache);
   if (!cache) return std::nullopt;
   // The cache folder is made as the base directories ask (0700) where it is missing.
+  std::error_code ignored;
+  fs::create_directories(cache->parent_path(), ignored);
   if (::mkdir(cache->c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   return stage_in(*cache / kStagingFolder, name);
 }
