@@ -592,7 +592,8 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
             << "the whole download was not saved";
         break;
       case Expect::beside: {
-        EXPECT_EQ(read_file(folder_ / c.name), original) << "the user's file was replaced";
+        EXPECT_EQ(summary(read_file(folder_ / c.name)), summary(original))
+            << "the user's file was replaced";
         const auto saved = read_file(beside);
         ASSERT_TRUE(saved) << "the download was not saved beside the user's file";
         EXPECT_TRUE(served_body().starts_with(*saved)) << "the download saved is no part of it";
@@ -601,7 +602,8 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
         break;
       }
       case Expect::kept:
-        EXPECT_EQ(read_file(folder_ / c.name), original) << "the user's file was replaced";
+        EXPECT_EQ(summary(read_file(folder_ / c.name)), summary(original))
+            << "the user's file was replaced";
         break;
     }
     EXPECT_EQ(names_in(folder_), expected_names);
