@@ -128,7 +128,7 @@ class Site {
  public:
   Site() {
     server.serve_page("/dashboard/", "download.html");
-    for (const char* path : {"/download/ready", "/download/read"}) {
+    for (const char* path : {"/download/ready", "/download/read", "/download/acted"}) {
       server.route(path, [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
     }
     server.route("/download/next", [this](const HttpRequest&) {
@@ -235,11 +235,25 @@ class Downloads : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(site_->server.wait_for("/download/ready", 60s)) << app_->stderr_text();
   }
 
-  std::string title() const { return "Save a download from " + site_->origin(); }
+  // The title names the download's site: none for a data address.
+  std::string title(How how = How::link) const {
+    if (how == How::data) return "Save a download from an unknown site";
+    return "Save a download from " + site_->origin();
+  }
+
+  // A click in the page, as the user's before a download: a page's own downloads get a dialog only
+  // after the user has acted in it. Returns once the page has seen the click.
+  void act() {
+    if (!main_) main_ = display_.wait_for_window(app_->pid(), 30s, "Orvel");
+    ASSERT_TRUE(main_);
+    display_.click(main_->id, 5, 5);
+    ASSERT_TRUE(site_->server.wait_for("/download/acted", 30s)) << app_->stderr_text();
+  }
 
   // The save dialog, focused as a click would focus it.
-  std::optional<XWindowInfo> dialog(std::optional<unsigned long> not_this = {}) {
-    const std::string wanted = title();
+  std::optional<XWindowInfo> dialog(std::optional<unsigned long> not_this = {},
+                                    How how = How::link) {
+    const std::string wanted = title(how);
     auto window = display_.wait_for_window(app_->pid(), 60s, [&](const XWindowInfo& shown) {
       return shown.title == wanted && shown.id != not_this.value_or(0);
     });
@@ -250,7 +264,7 @@ class Downloads : public ::testing::TestWithParam<bool> {
   // The question GTK asks over the save dialog before it replaces a file.
   std::optional<XWindowInfo> question(const XWindowInfo& chooser) {
     auto window = display_.wait_for_window(app_->pid(), 30s, [&](const XWindowInfo& shown) {
-      return shown.id != chooser.id && shown.title != "Orvel" && shown.title != title();
+      return shown.id != chooser.id && shown.title != "Orvel" && shown.title != chooser.title;
     });
     if (window) display_.focus(window->id);
     return window;
@@ -270,17 +284,19 @@ class Downloads : public ::testing::TestWithParam<bool> {
         c.answer == Answer::replace || c.answer == Answer::keep_existing || c.answer == Answer::cut;
     if (existing) std::ofstream(target) << original(c.name);
     site_->serve_file(c, c.answer == Answer::cut);
+    act();
+    if (HasFatalFailure()) return;
     site_->start_download(c.name, c.how);
 
-    const auto chooser = dialog();
+    const auto chooser = dialog({}, c.how);
     if (!chooser) {
       for (const auto& r : site_->server.requests()) std::cerr << r.method << " " << r.path << "\n";
     }
     if (!chooser) {
       const auto other = display_.wait_for_window(
           app_->pid(), 1s, [](const XWindowInfo& shown) { return shown.title != "Orvel"; });
-      FAIL() << "no save dialog titled " << title() << "; shown: " << (other ? other->title : "")
-             << "\n"
+      FAIL() << "no save dialog titled " << title(c.how)
+             << "; shown: " << (other ? other->title : "") << "\n"
              << app_->stderr_text();
     }
     switch (c.answer) {
@@ -360,6 +376,7 @@ class Downloads : public ::testing::TestWithParam<bool> {
   Site* site_ = nullptr;
   std::optional<AppProcess> app_;
   XDisplay display_;
+  std::optional<XWindowInfo> main_;
   fs::path config_;
   fs::path folder_;
   fs::path elsewhere_;
@@ -409,12 +426,17 @@ TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
   for (const char* name : {"first.txt", "second.txt", "kept.txt", "dropped.txt", "later.txt"})
     serve(name);
 
-  // A second download while the first one's dialog is open: its dialog comes once the first is
-  // answered. (A page's second navigation would cancel a first one not yet turned into a download,
-  // so each starts once the one before has its dialog.)
+  // A second download while the first one's dialog is open (the user clicked in the page
+  // meanwhile): its dialog comes once the first is answered. (A page's second navigation would
+  // cancel a first one not yet turned into a download, so each starts once the one before has its
+  // dialog.)
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/first.txt", "name": "first.txt"}])");
   const auto first = dialog();
   ASSERT_TRUE(first) << app_->stderr_text();
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/second.txt", "name": "second.txt"}])");
   ASSERT_TRUE(site_->server.wait_for("/files/second.txt", 30s));
   save(*first, "first.txt");
@@ -424,13 +446,19 @@ TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
 
   // A download waiting behind an open dialog ends with its document: after the page has gone to
   // a new document, the dialog that follows is the new document's.
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/kept.txt", "name": "kept.txt"}])");
   const auto kept = dialog();
   ASSERT_TRUE(kept) << app_->stderr_text();
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/dropped.txt", "name": "dropped.txt"}])");
   ASSERT_TRUE(site_->server.wait_for("/files/dropped.txt", 30s));
   site_->hand(R"([{"how": "reload"}])");
   ASSERT_TRUE(site_->server.wait_for("/download/ready", 30s)) << "the page did not come back";
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/later.txt", "name": "later.txt"}])");
   ASSERT_TRUE(site_->server.wait_for("/files/later.txt", 30s));
   save(*kept, "kept.txt");

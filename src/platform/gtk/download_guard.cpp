@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -50,18 +51,17 @@ std::optional<std::string> site_origin(std::string_view uri) {
   return site ? web_origin_of(text.c_str()) : std::nullopt;
 }
 
-// The site the download comes from: the origin of its address, else that of the document that
-// started it.
-std::string site_of(WebKitDownload* download, WebKitWebView* view) {
+// The site whose content the download is: the origin of its address. An address of no site (data:,
+// a sandboxed frame's blob:null, about:) names none: the engine tells nothing of the frame that
+// made it (no request headers, no frame in the navigation action), and the document shown in the
+// view may be another site's than the frame's.
+std::string site_of(WebKitDownload* download) {
   const char* uri = nullptr;
   if (WebKitURIResponse* response = webkit_download_get_response(download)) {
     uri = webkit_uri_response_get_uri(response);
   }
   if (!uri) uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   if (auto origin = site_origin(uri ? uri : "")) return *origin;
-  if (const char* page = webkit_web_view_get_uri(view)) {
-    if (auto origin = site_origin(page)) return *origin;
-  }
   return "an unknown site";
 }
 
@@ -96,6 +96,19 @@ bool complete(WebKitDownload* download) {
   return webkit_download_get_received_data_length(download) == announced;
 }
 
+// What the guard follows of one web view's current document.
+struct ViewState {
+  std::uint64_t document = 0;  // documents committed so far
+  // A click or key of the user's in the view, not yet spent on a download.
+  bool acted = false;
+  // Whether a download started without the user may still open a dialog: once per document, and
+  // again after each act of the user's in the page.
+  bool automatic = true;
+  // Addresses the engine navigated to on a user gesture, newest last, until they become downloads.
+  std::deque<std::string> gestured;
+  static constexpr std::size_t kGesturedKept = 8;
+};
+
 }  // namespace
 
 struct DownloadGuard::State : std::enable_shared_from_this<State> {
@@ -104,7 +117,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   WebKitDownload* asking = nullptr;     // the one whose dialog is open
   GtkWidget* dialog = nullptr;          // that dialog; cleared when GTK destroys it
   std::set<WebKitWebContext*> contexts;
-  std::map<WebKitWebView*, std::uint64_t> documents;  // per view: documents committed so far
+  std::map<WebKitWebView*, ViewState> views;
 
   ~State() { forget_dialog(); }
 
@@ -128,7 +141,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       GtkWidget* top = entry.view ? gtk_widget_get_toplevel(GTK_WIDGET(entry.view)) : nullptr;
       // Its document has ended, or no dialog can be shown: no file.
       if (!top || !GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top) ||
-          documents[entry.view] != entry.document) {
+          views[entry.view].document != entry.document) {
         webkit_download_cancel(download);
         continue;
       }
@@ -139,7 +152,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   void ask(WebKitDownload* download, const Download& entry, GtkWindow* parent) {
     asking = download;
     const FileRequest request{.mode = PickMode::save,
-                              .title = "Save a download from " + site_of(download, entry.view),
+                              .title = "Save a download from " + site_of(download),
                               .folder = download_folder(),
                               .file_name = entry.name,
                               .types = {},
@@ -148,6 +161,15 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       if (auto self = weak.lock()) self->answered(download, std::move(chosen));
     };
     GtkWidget* shown = show_gtk_file_chooser(request, parent, std::move(done));
+    if (shown) {
+      // A group of its own: the dialog (and GTK's question over it) holds the input of its own
+      // windows only. In the window's group its grab would swallow the window manager's close of
+      // the window, and the dialog would stand between the user and closing the program; closed
+      // with the window (destroyed with its parent), it answers as a cancel.
+      GtkWindowGroup* group = gtk_window_group_new();
+      gtk_window_group_add_window(group, GTK_WINDOW(shown));
+      g_object_unref(group);  // the dialog holds it
+    }
     if (shown && asking == download) {
       dialog = shown;
       g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
@@ -196,7 +218,8 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   }
 
   void document_ended(WebKitWebView* view) {
-    ++documents[view];
+    ViewState& state = views[view];
+    state = ViewState{.document = state.document + 1};
     std::vector<WebKitDownload*> ended;
     for (WebKitDownload* download : waiting) {
       if (downloads.at(download).view == view) ended.push_back(download);
@@ -212,7 +235,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     for (auto& [download, entry] : downloads) {
       if (entry.view == view) entry.view = nullptr;
     }
-    documents.erase(view);
+    views.erase(view);
   }
 
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
@@ -237,22 +260,67 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     static_cast<State*>(data)->finished(download);
   }
 
+  // Whether the download may open a dialog: one the user started (the engine saw a user gesture
+  // for its address, and the user clicked or typed in the view since the last such download)
+  // always may; one started without the user only while the document's allowance lasts.
+  static bool admitted(ViewState& state, WebKitDownload* download) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    const auto gestured = std::ranges::find(state.gestured, std::string_view(uri ? uri : ""));
+    if (gestured != state.gestured.end()) {
+      state.gestured.erase(gestured);
+      if (state.acted) {
+        state.acted = false;
+        return true;
+      }
+    }
+    return std::exchange(state.automatic, false);
+  }
+
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     auto* self = static_cast<State*>(data);
     WebKitWebView* view = webkit_download_get_web_view(download);
-    const auto document = view ? self->documents.find(view) : self->documents.end();
-    const bool ours = document != self->documents.end();
+    const auto found = view ? self->views.find(view) : self->views.end();
+    const bool ours = found != self->views.end();
     self->downloads.emplace(download,
                             Download{.download = GObjectPtr<WebKitDownload>::share(download),
                                      .view = ours ? view : nullptr,
-                                     .document = ours ? document->second : 0,
+                                     .document = ours ? found->second.document : 0,
                                      .name = {},
                                      .file = std::nullopt,
                                      .failed = false});
     g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), self);
     g_signal_connect(download, "failed", G_CALLBACK(&on_failed), self);
     g_signal_connect(download, "finished", G_CALLBACK(&on_finished), self);
-    if (!ours) webkit_download_cancel(download);
+    // Dropped before anything is written: a download of no view of ours, or one more that the
+    // page started on its own.
+    if (!ours || !admitted(found->second, download)) webkit_download_cancel(download);
+  }
+
+  // The user's own input: the engine never sees a page's synthetic events here.
+  static gboolean on_user_input(GtkWidget* view, GdkEvent*, gpointer data) {
+    const auto found = static_cast<State*>(data)->views.find(WEBKIT_WEB_VIEW(view));
+    if (found != static_cast<State*>(data)->views.end()) {
+      found->second.acted = true;
+      found->second.automatic = true;
+    }
+    return FALSE;  // the page gets it as ever
+  }
+
+  // Navigations of every frame come here, downloads included (for <a download>, blob: and data:
+  // too), each telling whether it came from a user gesture; the download that follows tells not.
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (!webkit_navigation_action_is_user_gesture(action)) return FALSE;
+    const auto found = static_cast<State*>(data)->views.find(view);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (found == static_cast<State*>(data)->views.end() || !uri) return FALSE;
+    auto& gestured = found->second.gestured;
+    gestured.emplace_back(uri);
+    if (gestured.size() > ViewState::kGesturedKept) gestured.pop_front();
+    return FALSE;  // decided elsewhere
   }
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -271,7 +339,7 @@ DownloadGuard::~DownloadGuard() {
   for (WebKitWebContext* context : state.contexts) {
     g_signal_handlers_disconnect_by_data(context, &state);
   }
-  for (const auto& [view, document] : state.documents) {
+  for (const auto& [view, view_state] : state.views) {
     g_signal_handlers_disconnect_by_data(view, &state);
     g_object_weak_unref(G_OBJECT(view), &State::on_view_destroyed, &state);
   }
@@ -295,8 +363,12 @@ void DownloadGuard::watch(WebKitWebContext* context) {
 }
 
 void DownloadGuard::watch(WebKitWebView* view) {
-  if (!state_->documents.emplace(view, 0).second) return;
+  if (!state_->views.try_emplace(view).second) return;
   g_signal_connect(view, "load-changed", G_CALLBACK(&State::on_load_changed), state_.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&State::on_decide_policy), state_.get());
+  for (const char* input : {"button-press-event", "key-press-event"}) {
+    g_signal_connect(view, input, G_CALLBACK(&State::on_user_input), state_.get());
+  }
   g_object_weak_ref(G_OBJECT(view), &State::on_view_destroyed, state_.get());
 }
 
