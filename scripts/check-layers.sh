@@ -8,7 +8,8 @@
 # - a folder includes itself and the folders of the layers below its own (the "layers" block, top
 #   layer first), nothing else;
 # - outside platform/, only main.cpp includes a platform implementation (platform/gtk/,
-#   platform/posix/, ...); the rest reaches the platform through its seams (platform/*.h);
+#   platform/posix/, ...); the rest reaches the platform through its seams (platform/*.h); inside
+#   it, an implementation includes only its own, but platform/gtk/ may include platform/posix/;
 # - one set (sets/X/) includes another (sets/Y/) only where the "set-edges" block names that edge,
 #   and every edge named there is used and none closes a cycle;
 # - a header of src/ is included in quotes, a header outside src/ in angle brackets (the one the
@@ -158,7 +159,9 @@ while IFS=$'\t' read -r file line directive form name target; do
   fi
   target=${included#platform/}
   target=${target%%/*}
-  if [[ $included == platform/*/* && $relative != main.cpp && $implementation != "$target" ]]; then
+  # The GTK layer runs on POSIX systems only, so it may use the POSIX implementation's code.
+  if [[ $included == platform/*/* && $relative != main.cpp && $implementation != "$target" &&
+    ! ($implementation == gtk && $target == posix) ]]; then
     refuse "$where, but only main.cpp and platform/$target/ include that implementation"
   fi
   if [[ $relative == sets/*/* && $included == sets/*/* ]]; then

@@ -1,9 +1,11 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -108,9 +110,10 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-bool has_part_file(const fs::path& folder) {
-  const auto names = names_in(folder);
-  return std::ranges::any_of(names, [](const std::string& n) { return n.ends_with(".part"); });
+// Whether the shell has a staging folder in `home`'s cache: one is made for the engine to write
+// in once the user has answered the dialog, and goes when the download has ended.
+bool has_staging_folder(const fs::path& home) {
+  return !names_in(home / "cache" / "orvel-downloads").empty();
 }
 
 // Polls a state of the file system until it holds, with a deadline.
@@ -121,6 +124,82 @@ bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds ti
     std::this_thread::sleep_for(20ms);
   }
   return true;
+}
+
+// What the user's folder holds once the download has ended.
+enum class Expect {
+  replaced,  // the download, in place of the user's file
+  beside,    // the user's file as it was, and the download under "<name> (1)<extension>"
+  kept,      // the user's file as it was, and nothing else
+};
+
+enum class Coding { identity, gzip, deflate };
+
+struct FramingCase {
+  const char* name;
+  Framing framing;
+  Coding coding;
+  bool cut;  // the connection ends after half of the bytes sent
+  Expect expect;
+};
+
+// Each framing cut at half and whole. Only a body of announced length without a content encoding
+// can be held to the bytes received (docs/decisions.md, Downloads, has what the engine reports).
+constexpr FramingCase kFramingCases[] = {
+    {"length-cut.bin", Framing::length, Coding::identity, true, Expect::kept},
+    {"length-whole.bin", Framing::length, Coding::identity, false, Expect::replaced},
+    {"chunked-cut.bin", Framing::chunked, Coding::identity, true, Expect::beside},
+    {"chunked-whole.bin", Framing::chunked, Coding::identity, false, Expect::beside},
+    {"gzip-length-cut.bin", Framing::length, Coding::gzip, true, Expect::beside},
+    {"gzip-length-whole.bin", Framing::length, Coding::gzip, false, Expect::beside},
+    {"gzip-chunked-cut.bin", Framing::chunked, Coding::gzip, true, Expect::beside},
+    {"gzip-chunked-whole.bin", Framing::chunked, Coding::gzip, false, Expect::beside},
+    {"deflate-length-cut.bin", Framing::length, Coding::deflate, true, Expect::beside},
+    {"deflate-length-whole.bin", Framing::length, Coding::deflate, false, Expect::beside},
+    {"deflate-chunked-cut.bin", Framing::chunked, Coding::deflate, true, Expect::beside},
+    {"deflate-chunked-whole.bin", Framing::chunked, Coding::deflate, false, Expect::beside},
+    {"http10-cut.bin", Framing::close, Coding::identity, true, Expect::beside},
+    {"http10-whole.bin", Framing::close, Coding::identity, false, Expect::beside},
+    {"http10-gzip-cut.bin", Framing::close, Coding::gzip, true, Expect::beside},
+};
+
+// 680,000 bytes of text that compresses to about half, so that half of the encoded bytes is a
+// real part of the body.
+const std::string& served_body() {
+  static const std::string text = [] {
+    std::string out;
+    std::uint32_t state = 12345;
+    while (out.size() < 680'000) {
+      state = state * 1664525u + 1013904223u;
+      out += static_cast<char>('a' + (state >> 24) % 26);
+      if ((state >> 8) % 7 == 0) out += ' ';
+      if ((state >> 12) % 61 == 0) out += '\n';
+    }
+    out.resize(680'000);
+    return out;
+  }();
+  return text;
+}
+
+std::string encoded(const std::string& text, Coding coding) {
+  if (coding == Coding::identity) return text;
+  GZlibCompressor* compressor = g_zlib_compressor_new(
+      coding == Coding::gzip ? G_ZLIB_COMPRESSOR_FORMAT_GZIP : G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 6);
+  std::string out;
+  std::string buffer(64 * 1024, '\0');
+  std::size_t at = 0;
+  for (GConverterResult result = G_CONVERTER_CONVERTED; result != G_CONVERTER_FINISHED;) {
+    gsize read = 0;
+    gsize written = 0;
+    result = g_converter_convert(G_CONVERTER(compressor), text.data() + at, text.size() - at,
+                                 buffer.data(), buffer.size(), G_CONVERTER_INPUT_AT_END, &read,
+                                 &written, nullptr);
+    if (result == G_CONVERTER_ERROR) break;
+    at += read;
+    out.append(buffer, 0, written);
+  }
+  g_object_unref(compressor);
+  return out;
 }
 
 // One server plays a site whose page (pages/download.html) starts the downloads the test hands it.
@@ -171,17 +250,22 @@ class Site {
       }
       if (cut) {
         out.body.resize(content.size() / 2);
+        out.cut = true;
         out.announced_length = content.size();
-        out.before_cut = [this] {
-          std::unique_lock lock(mutex_);
-          held_ = true;
-          changed_.notify_all();
-          changed_.wait(lock, [this] { return released_; });
-          held_ = released_ = false;
-        };
+        out.before_cut = hold();
       }
       return out;
     });
+  }
+  // What an answer does before its connection ends: it holds the connection until released.
+  std::function<void()> hold() {
+    return [this] {
+      std::unique_lock lock(mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      held_ = released_ = false;
+    };
   }
   bool wait_held(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
@@ -337,9 +421,9 @@ class Downloads : public ::testing::TestWithParam<bool> {
         }
         // The engine writes the first half of the content, then the connection ends.
         ASSERT_TRUE(site_->wait_held(30s));
-        ASSERT_TRUE(eventually([&] { return has_part_file(folder_); }));
+        ASSERT_TRUE(eventually([&] { return has_staging_folder(app_->home()); }));
         site_->release();
-        EXPECT_TRUE(eventually([&] { return !has_part_file(folder_); }))
+        EXPECT_TRUE(eventually([&] { return !has_staging_folder(app_->home()); }))
             << "a partial file was left";
         break;
       }
@@ -467,6 +551,118 @@ TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
   save(*later, "later.txt");
   EXPECT_EQ(names_in(folder_),
             (std::set<std::string>{"first.txt", "second.txt", "kept.txt", "later.txt"}));
+}
+
+// A download cut midway, in every framing a response can have: the file the user agreed to replace
+// is never replaced by a part of the download.
+TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
+  start(GetParam(), false);  // the download folder is $HOME
+  if (HasFatalFailure()) return;
+  const fs::path staging = app_->home() / "cache" / "orvel-downloads";
+  std::set<std::string> expected_names = names_in(folder_);
+  for (const FramingCase& c : kFramingCases) {
+    SCOPED_TRACE(c.name);
+    const std::string original = std::string("ORIGINAL ") + c.name + "\n";
+    std::ofstream(folder_ / c.name) << original;
+    expected_names.insert(c.name);
+    HttpResponse response{.content_type = "application/octet-stream",
+                          .body = encoded(served_body(), c.coding),
+                          .headers = {{"Content-Disposition",
+                                       std::string("attachment; filename=\"") + c.name + "\""}},
+                          .framing = c.framing,
+                          .before_cut = site_->hold()};
+    if (c.coding != Coding::identity) {
+      response.headers.emplace_back("Content-Encoding",
+                                    c.coding == Coding::gzip ? "gzip" : "deflate");
+    }
+    if (c.cut) {
+      response.cut = true;
+      response.announced_length = response.body.size();
+      response.body.resize(response.body.size() / 2);
+    }
+    site_->server.route(std::string("/files/") + c.name,
+                        [response](const HttpRequest&) { return response; });
+    site_->start_download(c.name, How::location);
+
+    const auto chooser = dialog();
+    ASSERT_TRUE(chooser) << app_->stderr_text();
+    display_.key("Return");
+    const auto asked = question(*chooser);
+    ASSERT_TRUE(asked) << "saved over a file without asking";
+    display_.key("Return");  // Replace
+    ASSERT_TRUE(site_->wait_held(30s));
+    const fs::path beside =
+        folder_ / (std::string(c.name).insert(std::string(c.name).find('.'), " (1)"));
+    if (c.cut) {
+      // The engine cannot end the download before the connection ends: it writes to the staging
+      // folder the shell made for it once the dialog was answered.
+      ASSERT_TRUE(eventually([&] { return !names_in(staging).empty(); }))
+          << "no destination for the engine\n"
+          << app_->stderr_text();
+      site_->release();
+    } else {
+      // A whole body ends the download before the connection: the file is in place at once.
+      site_->release();
+      EXPECT_TRUE(eventually([&] {
+        return c.expect == Expect::replaced ? read_file(folder_ / c.name) == served_body()
+                                            : fs::exists(beside);
+      })) << app_->stderr_text();
+    }
+    ASSERT_TRUE(eventually([&] { return names_in(staging).empty(); }))
+        << "the staging folder was left";
+    // The next case's dialog and question are new windows.
+    ASSERT_TRUE(gone(chooser->id));
+    ASSERT_TRUE(gone(asked->id));
+
+    switch (c.expect) {
+      case Expect::replaced:
+        EXPECT_TRUE(read_file(folder_ / c.name) == served_body())
+            << "the whole download was not saved";
+        break;
+      case Expect::beside: {
+        EXPECT_EQ(summary(read_file(folder_ / c.name)), summary(original))
+            << "the user's file was replaced";
+        const auto saved = read_file(beside);
+        ASSERT_TRUE(saved) << "the download was not saved beside the user's file";
+        EXPECT_TRUE(served_body().starts_with(*saved)) << "the download saved is no part of it";
+        EXPECT_EQ(saved->size() < served_body().size(), c.cut) << saved->size() << " bytes saved";
+        expected_names.insert(beside.filename().string());
+        break;
+      }
+      case Expect::kept:
+        EXPECT_EQ(summary(read_file(folder_ / c.name)), summary(original))
+            << "the user's file was replaced";
+        break;
+    }
+    EXPECT_EQ(names_in(folder_), expected_names);
+  }
+}
+
+// A suggested name longer than a file name may be is offered cut to fit, so the dialog saves it.
+TEST_P(Downloads, ASuggestedNameTooLongForAFileNameIsOfferedCutToFit) {
+  start(GetParam(), true);
+  if (HasFatalFailure()) return;
+  std::string fitting;
+  for (int i = 0; i < 117; ++i) fitting += "\u00e9";
+  fitting += ".txt";
+  // 300 bytes of UTF-8, as RFC 8187 gives a name of any text: %XX bytes.
+  std::string escaped;
+  for (int i = 0; i < 150; ++i) escaped += "%C3%A9";
+  site_->server.route("/files/long", [escaped](const HttpRequest&) {
+    return HttpResponse{
+        .content_type = "text/plain",
+        .body = "the content",
+        .headers = {{"Content-Disposition", "attachment; filename*=UTF-8''" + escaped + ".txt"}}};
+  });
+  site_->start_download("long", How::location);
+  const auto chooser = dialog();
+  ASSERT_TRUE(chooser) << app_->stderr_text();
+  display_.key("Return");
+  EXPECT_TRUE(eventually([&] { return read_file(folder_ / fitting) == "the content"; }))
+      << "not saved under the fitting name; the folder holds "
+      << testing::PrintToString(names_in(folder_)) << "\n"
+      << app_->stderr_text();
+  EXPECT_TRUE(gone(chooser->id));
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, Downloads, ::testing::Values(false, true),

@@ -62,5 +62,56 @@ TEST(LoopbackServer, AConnectionLeftUnusedHoldsBackNoOtherRequest) {
   EXPECT_TRUE(answer.ends_with("answered")) << answer;
 }
 
+// The download tests' answers in each framing, whole and cut, byte for byte on the wire.
+TEST(LoopbackServer, AnswersInEachFramingWholeAndCut) {
+  struct Case {
+    const char* label;
+    HttpResponse response;
+    const char* head;    // what the head must hold
+    const char* absent;  // what it must not
+    std::string ending;  // how the bytes on the wire end
+  };
+  const std::string body(40'000, 'x');
+  const Case cases[] = {
+      {"length, whole",
+       {.body = body},
+       "Content-Length: 40000\r\n",
+       "Transfer-Encoding",
+       "\r\n\r\n" + body},
+      {"length, cut",
+       {.body = body.substr(0, 100), .cut = true, .announced_length = 40'000},
+       "Content-Length: 40000\r\n",
+       "Transfer-Encoding",
+       "\r\n\r\n" + body.substr(0, 100)},
+      {"chunked, whole",
+       {.body = body, .framing = Framing::chunked},
+       "Transfer-Encoding: chunked\r\n",
+       "Content-Length",
+       "\r\n" + body.substr(0, 40'000 - 32'768) + "\r\n0\r\n\r\n"},
+      {"chunked, cut",
+       {.body = body, .framing = Framing::chunked, .cut = true},
+       "Transfer-Encoding: chunked\r\n",
+       "Content-Length",
+       "\r\n" + body.substr(0, 40'000 - 32'768) + "\r\n"},
+      {"ended by the connection",
+       {.body = body, .framing = Framing::close},
+       "HTTP/1.0 200",
+       "Content-Length",
+       "\r\n\r\n" + body},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LoopbackServer server;
+    server.route("/file", [&](const HttpRequest&) { return c.response; });
+    const Connection connection(server);
+    ASSERT_GE(connection.fd, 0);
+    const std::string answer = connection.get("/file");
+    const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+    EXPECT_NE(head.find(c.head), std::string::npos) << head;
+    EXPECT_EQ(head.find(c.absent), std::string::npos) << head;
+    EXPECT_TRUE(answer.ends_with(c.ending)) << answer.substr(answer.size() - 40);
+  }
+}
+
 }  // namespace
 }  // namespace orvel::e2e

@@ -1,7 +1,6 @@
 #include "platform/gtk/download_guard.h"
 
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,16 +16,18 @@
 #include <vector>
 
 #include "platform/dialogs.h"
-#include "platform/gtk/download_file.h"
+#include "platform/gtk/download_completeness.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/web_origin.h"
 #include "platform/known_folders.h"
+#include "platform/posix/download_file.h"
 
 namespace orvel::platform::gtk {
 namespace {
 
 namespace fs = std::filesystem;
+using posix::DownloadFile;
 
 // One download from its start to its end.
 struct Download {
@@ -35,6 +36,8 @@ struct Download {
   std::uint64_t document = 0;     // the view's document that started it
   std::string name;               // the suggested name, made plain
   std::optional<DownloadFile> file;
+  fs::path chosen;       // the user's choice in the save dialog
+  bool replace = false;  // the dialog asked before replacing what is there
   bool failed = false;
 };
 
@@ -74,26 +77,11 @@ fs::path download_folder() {
   return g_get_home_dir();
 }
 
-// Whether a file is at `path` as the dialog sees it (through links), so that the dialog has asked
-// before it answered it. A dangling link is no file to the dialog: it is not replaced.
+// Whether something is at `path`, so that the dialog has asked before it answered it. A link
+// counts, a dangling one too: the dialog asks about it, and the move replaces the link itself.
 bool taken(const fs::path& path) {
   std::error_code error;
-  return fs::exists(path, error);
-}
-
-// Whether all the content the response announced arrived. The engine reports a connection cut
-// before the announced length as a download that finished well; only an encoded body (whose
-// announced length is not the length written) is taken on the engine's word.
-bool complete(WebKitDownload* download) {
-  WebKitURIResponse* response = webkit_download_get_response(download);
-  if (!response) return false;
-  const guint64 announced = webkit_uri_response_get_content_length(response);
-  if (announced == 0) return true;  // none announced: the end of the connection ends the body
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  const char* encoding =
-      headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
-  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return true;
-  return webkit_download_get_received_data_length(download) == announced;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
 // What the guard follows of one web view's current document.
@@ -183,13 +171,14 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     if (found != downloads.end() && !found->second.failed) {
       Download& entry = found->second;
       std::optional<DownloadFile> file;
-      // The dialog asked before it answered a file that exists: only then may it be replaced.
-      if (!chosen.empty()) file = DownloadFile::reserve(chosen.front(), taken(chosen.front()));
+      if (!chosen.empty()) file = DownloadFile::stage(entry.name);
       if (file) {
-        // Our own empty file is the one the engine replaces; it never sees the chosen path.
-        webkit_download_set_allow_overwrite(download, TRUE);
+        // The engine writes in a private folder of ours; it never sees the chosen path.
         webkit_download_set_destination(download, file->temporary().c_str());
         entry.file = std::move(file);
+        entry.chosen = chosen.front();
+        // The dialog asked before it answered a name that is taken: only then may it be replaced.
+        entry.replace = taken(entry.chosen);
       } else {
         webkit_download_cancel(download);
       }
@@ -212,8 +201,14 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     g_signal_handlers_disconnect_by_data(download, this);
     drop_waiting(download);
     if (asking == download && dialog) gtk_widget_destroy(dialog);  // answers as a cancel
-    // A failed download's file goes with `entry`; a complete one moves into place (or goes too).
-    if (!entry.failed && entry.file && complete(download)) (void)entry.file->commit();
+    // A failed download's file goes with `entry`; a finished one moves into place, or says why not.
+    if (!entry.failed && entry.file) {
+      const auto result =
+          entry.file->commit(entry.chosen, entry.replace, download_completeness(download));
+      if (!result.reason.empty()) {
+        g_message("download %s: %s", entry.chosen.c_str(), result.reason.c_str());
+      }
+    }
     next();
   }
 
@@ -246,7 +241,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       webkit_download_cancel(download);  // never a destination of the engine's own choosing
       return TRUE;
     }
-    found->second.name = plain_file_name(suggested ? suggested : "");
+    found->second.name = posix::plain_file_name(suggested ? suggested : "");
     self->waiting.push_back(download);
     self->next();
     return TRUE;  // the destination comes later, from the dialog, or never
@@ -287,6 +282,8 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
                                      .document = ours ? found->second.document : 0,
                                      .name = {},
                                      .file = std::nullopt,
+                                     .chosen = {},
+                                     .replace = false,
                                      .failed = false});
     g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), self);
     g_signal_connect(download, "failed", G_CALLBACK(&on_failed), self);

@@ -8,11 +8,12 @@ namespace orvel::platform::gtk {
 
 // Every download a page starts goes through the user: a save dialog, titled with the site the
 // download comes from, opens in the download folder with the suggested name made plain; Cancel
-// writes nothing. The engine writes to a fresh file of our own beside the chosen one, which is
-// moved into place once the download is complete (replacing a file only when the dialog's own
-// question was answered so), and removed when it fails. One dialog at a time: downloads started
-// meanwhile wait their turn, and are dropped when the document that started them ends. Where no
-// dialog can be shown, the download is cancelled. Main thread only.
+// writes nothing. The engine writes in a private folder of ours (posix::DownloadFile), from which
+// the finished download is moved into place, replacing a file only when the dialog's own question
+// was answered so and all of it arrived (download_completeness); a failed one leaves nothing.
+// One dialog at a time: downloads started meanwhile wait their turn, and are dropped when the
+// document that started them ends. Where no dialog can be shown, the download is cancelled. Main
+// thread only.
 class DownloadGuard {
  public:
   DownloadGuard();

@@ -26,6 +26,8 @@
 #include "platform/os_file.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/name_fitting.h"
+#include "platform/posix/rename_noreplace.h"
 #include "platform/process.h"
 #include "support/mutex.h"
 
@@ -35,23 +37,17 @@ namespace {
 using posix::FileDescriptor;
 using posix::os_error;
 
-constexpr std::size_t kNameMax = 255;  // bytes in one name on Linux file systems
 constexpr std::string_view kMarker = ".orvel-write-";
 constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // ".<target>.orvel-write-": the start of the names of the new files of `target`, telling a user
-// whose file it was and what made it. A target name too long for that and the random letters keeps
-// its start, cut between two characters.
+// whose file it was and what made it. A target name too long for that and the random letters is
+// cut to fit (posix::fitted_name).
 std::string temporary_prefix(std::string_view target) {
-  constexpr std::size_t kRoom = kNameMax - 1 - kMarker.size() - kRandomLetters;
-  if (target.size() > kRoom) {
-    std::size_t cut = kRoom;
-    while (cut > 0 && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80) --cut;
-    target = target.substr(0, cut);
-  }
-  return "." + std::string(target) + std::string(kMarker);
+  constexpr std::size_t kRoom = posix::kNameMax - 1 - kMarker.size() - kRandomLetters;
+  return "." + posix::fitted_name(target, kRoom) + std::string(kMarker);
 }
 
 // A new file is named after its target with a slot number ("0" to "3"), so that the next write of
@@ -123,26 +119,6 @@ int open_retrying(const char* path, int flags, mode_t permissions = 0) {
   return descriptor;
 }
 
-// Renames `from` to `to` in `folder` unless `to` exists: renameat2's own check where the file
-// system has it, else a hard link, which fails just the same on a taken name, else a claim of the
-// name by an empty file that the rename then replaces. 0 or the error number.
-int rename_keeping_existing(int folder, const char* from, const char* to) {
-  if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  if (::linkat(folder, from, folder, to, 0) == 0) {
-    (void)::unlinkat(folder, from, 0);
-    return 0;
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  const FileDescriptor claim(
-      ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!claim) return errno;
-  if (::renameat(folder, from, folder, to) == 0) return 0;
-  const int error = errno;
-  (void)::unlinkat(folder, to, 0);
-  return error;
-}
-
 // The new files of the whole-file writes in progress, for the exit path. Making, renaming and
 // removing one happen under the lock, so that the exit path finds each either listed or not yet
 // made, and once it has closed the list no new file is made, none takes a target's name and no
@@ -209,7 +185,8 @@ class LiveFiles {
     const Entry& entry = found->second;
     int error = 0;
     if (keep_existing) {
-      error = rename_keeping_existing(entry.folder, entry.name.c_str(), target.c_str());
+      error =
+          posix::rename_noreplace(entry.folder, entry.name.c_str(), entry.folder, target.c_str());
     } else if (call) {
       error = call(entry.folder, entry.name.c_str(), target.c_str());
     } else if (::renameat(entry.folder, entry.name.c_str(), entry.folder, target.c_str()) != 0) {

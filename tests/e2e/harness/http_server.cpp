@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -162,13 +163,30 @@ void LoopbackServer::handle(int client) {
   }
   HttpResponse response =
       handler ? handler(request) : HttpResponse{.status = 404, .body = "not found"};
-  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " X\r\n";
+  const char* version = response.framing == Framing::close ? "HTTP/1.0 " : "HTTP/1.1 ";
+  std::string out = version + std::to_string(response.status) + " X\r\n";
   out += "Content-Type: " + response.content_type + "\r\n";
-  out += "Content-Length: " +
-         std::to_string(response.announced_length.value_or(response.body.size())) + "\r\n";
+  if (response.framing == Framing::length) {
+    out += "Content-Length: " +
+           std::to_string(response.announced_length.value_or(response.body.size())) + "\r\n";
+  } else if (response.framing == Framing::chunked) {
+    out += "Transfer-Encoding: chunked\r\n";
+  }
   out += "Cache-Control: no-store\r\nConnection: close\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-  out += "\r\n" + response.body;
+  out += "\r\n";
+  if (response.framing == Framing::chunked) {
+    constexpr std::size_t kChunk = 16 * 1024;
+    for (std::size_t at = 0; at < response.body.size(); at += kChunk) {
+      const std::string chunk = response.body.substr(at, kChunk);
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+      out += size + chunk + "\r\n";
+    }
+    if (!response.cut) out += "0\r\n\r\n";
+  } else {
+    out += response.body;
+  }
   send_all(client, out);
   if (response.before_cut) response.before_cut();
   {

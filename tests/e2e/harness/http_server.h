@@ -21,13 +21,24 @@ struct HttpRequest {
   std::string body;
 };
 
+// How the end of an answer's body is told.
+enum class Framing {
+  length,   // Content-Length
+  chunked,  // Transfer-Encoding: chunked, ended by the last chunk
+  close,    // an HTTP/1.0 answer without a length, ended by the connection's end
+};
+
 struct HttpResponse {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
-  std::string body;
+  std::string body;  // as sent: already encoded where a Content-Encoding header says so
   std::vector<std::pair<std::string, std::string>> headers;
-  // A connection cut midway: the answer announces this length, sends `body` (shorter), calls
-  // `before_cut` (which may wait for the test) and closes. Other requests wait meanwhile.
+  Framing framing = Framing::length;
+  // A connection cut midway: the answer sends `body` (the part before the cut), calls `before_cut`
+  // (which may wait for the test) and closes, without the rest: a length-framed answer announces
+  // `announced_length` (longer than `body`), a chunked one never sends its last chunk. A cut of an
+  // answer that the connection's end ends looks like its end. Other requests wait meanwhile.
+  bool cut = false;
   std::optional<std::size_t> announced_length;
   std::function<void()> before_cut;
 };

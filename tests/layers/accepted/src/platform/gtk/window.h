@@ -3,4 +3,5 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
+#include "platform/posix/files.h"
 #include "platform/seam.h"
