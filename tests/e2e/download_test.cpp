@@ -354,6 +354,16 @@ class Downloads : public ::testing::TestWithParam<bool> {
     return window;
   }
 
+  // The message that tells the user what became of a download they chose to save, closed once
+  // seen. Whether it came, titled `wanted`.
+  bool notice(const std::string& wanted) {
+    const auto window = display_.wait_for_window(app_->pid(), 30s, wanted);
+    if (!window) return false;
+    display_.focus(window->id);
+    display_.key("Return");  // Close
+    return gone(window->id);
+  }
+
   bool gone(unsigned long id) {
     return eventually([&] {
       const auto now = display_.info(id);
@@ -423,6 +433,7 @@ class Downloads : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(site_->wait_held(30s));
         ASSERT_TRUE(eventually([&] { return has_staging_folder(app_->home()); }));
         site_->release();
+        EXPECT_TRUE(notice("Download not saved")) << "the user was not told";
         EXPECT_TRUE(eventually([&] { return !has_staging_folder(app_->home()); }))
             << "a partial file was left";
         break;
@@ -582,6 +593,8 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
     }
     site_->server.route(std::string("/files/") + c.name,
                         [response](const HttpRequest&) { return response; });
+    act();
+    ASSERT_FALSE(HasFatalFailure());
     site_->start_download(c.name, How::location);
 
     const auto chooser = dialog();
@@ -595,7 +608,7 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
         folder_ / (std::string(c.name).insert(std::string(c.name).find('.'), " (1)"));
     if (c.cut) {
       // The engine cannot end the download before the connection ends: it writes to the staging
-      // folder the shell made for it once the dialog was answered.
+      // folder the shell made for it.
       ASSERT_TRUE(eventually([&] { return !names_in(staging).empty(); }))
           << "no destination for the engine\n"
           << app_->stderr_text();
@@ -607,6 +620,11 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
         return c.expect == Expect::replaced ? read_file(folder_ / c.name) == served_body()
                                             : fs::exists(beside);
       })) << app_->stderr_text();
+    }
+    if (c.expect != Expect::replaced) {
+      EXPECT_TRUE(
+          notice(c.expect == Expect::kept ? "Download not saved" : "Download saved elsewhere"))
+          << "the user was not told";
     }
     ASSERT_TRUE(eventually([&] { return names_in(staging).empty(); }))
         << "the staging folder was left";

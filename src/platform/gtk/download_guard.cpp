@@ -17,6 +17,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/gtk/download_completeness.h"
+#include "platform/gtk/download_notice.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/web_origin.h"
@@ -32,13 +33,14 @@ using posix::DownloadFile;
 // One download from its start to its end.
 struct Download {
   GObjectPtr<WebKitDownload> download;
-  WebKitWebView* view = nullptr;  // none once the view is gone
-  std::uint64_t document = 0;     // the view's document that started it
-  std::string name;               // the suggested name, made plain
-  std::optional<DownloadFile> file;
-  fs::path chosen;       // the user's choice in the save dialog
-  bool replace = false;  // the dialog asked before replacing what is there
-  bool failed = false;
+  WebKitWebView* view = nullptr;       // none once the view is gone
+  std::uint64_t document = 0;          // the view's document that started it
+  std::string name;                    // the suggested name, made plain
+  std::optional<DownloadFile> file;    // where the engine writes, from the start
+  std::optional<fs::path> chosen;      // the user's choice in the save dialog, once made
+  bool replace = false;                // the dialog asked before replacing what is there
+  bool finished = false;               // the engine has written all it will
+  std::optional<std::string> failure;  // why the engine gave up, once it has
 };
 
 // The origin of a site's address: a blob's is its maker's; an address of no site (data:) has none.
@@ -124,16 +126,16 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       WebKitDownload* download = waiting.front();
       waiting.pop_front();
       const auto found = downloads.find(download);
-      if (found == downloads.end() || found->second.failed) continue;
+      if (found == downloads.end() || found->second.failure) continue;
       Download& entry = found->second;
-      GtkWidget* top = entry.view ? gtk_widget_get_toplevel(GTK_WIDGET(entry.view)) : nullptr;
+      GtkWindow* top = window_of(entry);
       // Its document has ended, or no dialog can be shown: no file.
-      if (!top || !GTK_IS_WINDOW(top) || !gtk_widget_get_visible(top) ||
+      if (!top || !gtk_widget_get_visible(GTK_WIDGET(top)) ||
           views[entry.view].document != entry.document) {
-        webkit_download_cancel(download);
+        drop(download);
         continue;
       }
-      ask(download, entry, GTK_WINDOW(top));
+      ask(download, entry, top);
     }
   }
 
@@ -164,31 +166,66 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     }
   }
 
+  // Ends a download that is not to be saved: one the engine still writes is cancelled (its
+  // "failed" and "finished" follow); one it has finished is let go here, its file with it.
+  void drop(WebKitDownload* download) {
+    const auto found = downloads.find(download);
+    if (found == downloads.end()) return;
+    if (found->second.finished) {
+      forget(download);
+    } else {
+      webkit_download_cancel(download);
+    }
+  }
+
+  void forget(WebKitDownload* download) {
+    g_signal_handlers_disconnect_by_data(download, this);
+    drop_waiting(download);
+    downloads.erase(download);  // the staged file goes with it
+  }
+
+  static GtkWindow* window_of(const Download& entry) {
+    GtkWidget* top = entry.view ? gtk_widget_get_toplevel(GTK_WIDGET(entry.view)) : nullptr;
+    return top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  }
+
   void answered(WebKitDownload* download, std::vector<fs::path> chosen) {
     if (asking != download) return;
     forget_dialog();
     const auto found = downloads.find(download);
-    if (found != downloads.end() && !found->second.failed) {
+    if (found != downloads.end()) {
       Download& entry = found->second;
-      std::optional<DownloadFile> file;
-      if (!chosen.empty()) file = DownloadFile::stage(entry.name);
-      if (file) {
-        // The engine writes in a private folder of ours; it never sees the chosen path.
-        webkit_download_set_destination(download, file->temporary().c_str());
-        entry.file = std::move(file);
+      if (chosen.empty() || entry.failure) {
+        drop(download);
+      } else {
         entry.chosen = chosen.front();
         // The dialog asked before it answered a name that is taken: only then may it be replaced.
-        entry.replace = taken(entry.chosen);
-      } else {
-        webkit_download_cancel(download);
+        entry.replace = taken(*entry.chosen);
+        if (entry.finished) settle(download);
       }
     }
     next();
   }
 
-  void failed(WebKitDownload* download) {
+  // The engine has finished and the user has chosen: the file goes into place, or the user is told
+  // why not.
+  void settle(WebKitDownload* download) {
+    Download& entry = downloads.at(download);
+    const auto result =
+        entry.file->commit(*entry.chosen, entry.replace, download_completeness(download));
+    if (result.outcome != posix::CommitResult::Outcome::placed || !result.reason.empty()) {
+      const bool saved = result.outcome != posix::CommitResult::Outcome::failed;
+      show_download_notice(window_of(entry),
+                           saved ? "Download saved elsewhere" : "Download not saved",
+                           saved ? result.path : *entry.chosen, result.reason);
+    }
+    forget(download);
+  }
+
+  void failed(WebKitDownload* download, const GError* error) {
     const auto found = downloads.find(download);
-    if (found != downloads.end()) found->second.failed = true;
+    if (found == downloads.end()) return;
+    found->second.failure = error ? error->message : "the download failed";
     drop_waiting(download);
     if (asking == download && dialog) gtk_widget_destroy(dialog);  // answers as a cancel
   }
@@ -196,19 +233,18 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   void finished(WebKitDownload* download) {
     const auto found = downloads.find(download);
     if (found == downloads.end()) return;
-    Download entry = std::move(found->second);
-    downloads.erase(found);
-    g_signal_handlers_disconnect_by_data(download, this);
-    drop_waiting(download);
-    if (asking == download && dialog) gtk_widget_destroy(dialog);  // answers as a cancel
-    // A failed download's file goes with `entry`; a finished one moves into place, or says why not.
-    if (!entry.failed && entry.file) {
-      const auto result =
-          entry.file->commit(entry.chosen, entry.replace, download_completeness(download));
-      if (!result.reason.empty()) {
-        g_message("download %s: %s", entry.chosen.c_str(), result.reason.c_str());
+    Download& entry = found->second;
+    entry.finished = true;
+    if (entry.failure) {
+      // After the user chose Save, a failure is told; before, the dialog has gone with it.
+      if (entry.chosen) {
+        show_download_notice(window_of(entry), "Download not saved", *entry.chosen, *entry.failure);
       }
+      forget(download);
+    } else if (entry.chosen) {
+      settle(download);
     }
+    // Otherwise it waits, written, for the user's answer.
     next();
   }
 
@@ -221,7 +257,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     }
     for (WebKitDownload* download : ended) {
       drop_waiting(download);
-      webkit_download_cancel(download);
+      drop(download);
     }
   }
 
@@ -241,14 +277,23 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       webkit_download_cancel(download);  // never a destination of the engine's own choosing
       return TRUE;
     }
-    found->second.name = posix::plain_file_name(suggested ? suggested : "");
+    Download& entry = found->second;
+    entry.name = posix::plain_file_name(suggested ? suggested : "");
+    // Answered at once with a private place of ours, so that the engine holds no connection while
+    // the user is asked; the user's choice decides later whether the file is kept.
+    entry.file = DownloadFile::stage(entry.name);
+    if (!entry.file) {
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    webkit_download_set_destination(download, entry.file->temporary().c_str());
     self->waiting.push_back(download);
     self->next();
-    return TRUE;  // the destination comes later, from the dialog, or never
+    return TRUE;
   }
 
-  static void on_failed(WebKitDownload* download, GError*, gpointer data) {
-    static_cast<State*>(data)->failed(download);
+  static void on_failed(WebKitDownload* download, GError* error, gpointer data) {
+    static_cast<State*>(data)->failed(download, error);
   }
 
   static void on_finished(WebKitDownload* download, gpointer data) {
@@ -282,9 +327,10 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
                                      .document = ours ? found->second.document : 0,
                                      .name = {},
                                      .file = std::nullopt,
-                                     .chosen = {},
+                                     .chosen = std::nullopt,
                                      .replace = false,
-                                     .failed = false});
+                                     .finished = false,
+                                     .failure = std::nullopt});
     g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), self);
     g_signal_connect(download, "failed", G_CALLBACK(&on_failed), self);
     g_signal_connect(download, "finished", G_CALLBACK(&on_finished), self);
