@@ -386,8 +386,13 @@ DownloadGuard::~DownloadGuard() {
     g_signal_handlers_disconnect_by_data(view, &state);
     g_object_weak_unref(G_OBJECT(view), &State::on_view_destroyed, &state);
   }
-  // Nothing is left to move a file into place: unwritten downloads stop, temporaries go. Taken out
-  // first, so that closing the dialog answers nothing.
+  cancel_all();
+}
+
+void DownloadGuard::cancel_all() {
+  State& state = *state_;
+  // Nothing is left to move a file into place: unwritten downloads stop, staged files go. Taken
+  // out first, so that closing the dialog answers nothing.
   auto downloads = std::move(state.downloads);
   state.downloads.clear();
   state.waiting.clear();
@@ -395,7 +400,8 @@ DownloadGuard::~DownloadGuard() {
   state.forget_dialog();
   for (auto& [download, entry] : downloads) {
     g_signal_handlers_disconnect_by_data(download, &state);
-    webkit_download_cancel(download);
+    // A finished download is the engine's no more: cancelling it would crash the engine.
+    if (!entry.finished) webkit_download_cancel(download);
   }
 }
 

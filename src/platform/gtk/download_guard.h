@@ -25,6 +25,9 @@ class DownloadGuard {
   void watch(WebKitWebContext* context);
   // Follows the documents of the view, so that its waiting downloads end with their document.
   void watch(WebKitWebView* view);
+  // The program is ending (its process ends without tearing anything down): every download not
+  // yet in place is cancelled, its dialog closed and its staged file removed.
+  void cancel_all();
 
  private:
   struct State;
