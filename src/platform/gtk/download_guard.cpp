@@ -20,6 +20,7 @@
 #include "platform/gtk/download_notice.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/network_process_watch.h"
 #include "platform/gtk/web_origin.h"
 #include "platform/known_folders.h"
 #include "platform/posix/download_file.h"
@@ -108,6 +109,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   GtkWidget* dialog = nullptr;          // that dialog; cleared when GTK destroys it
   std::set<WebKitWebContext*> contexts;
   std::map<WebKitWebView*, ViewState> views;
+  NetworkProcessWatch network{[this] { network_ended(); }};
 
   ~State() { forget_dialog(); }
 
@@ -222,12 +224,28 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     forget(download);
   }
 
-  void failed(WebKitDownload* download, const GError* error) {
+  void failed(WebKitDownload* download, std::string reason) {
     const auto found = downloads.find(download);
     if (found == downloads.end()) return;
-    found->second.failure = error ? error->message : "the download failed";
+    found->second.failure = std::move(reason);
     drop_waiting(download);
     if (asking == download && dialog) gtk_widget_destroy(dialog);  // answers as a cancel
+  }
+
+  // The engine's network process has ended: the downloads it was writing will neither fail nor
+  // finish on their own. Each ends as failed; the engine is not asked (its side of them is gone).
+  void network_ended() {
+    std::vector<WebKitDownload*> cut;
+    for (auto& [download, entry] : downloads) {
+      if (!entry.finished && !entry.failure) cut.push_back(download);
+    }
+    for (WebKitDownload* download : cut) {
+      if (const auto found = downloads.find(download); found != downloads.end()) {
+        found->second.finished = true;
+      }
+      failed(download, "The engine's network process ended before the download was complete.");
+      finished(download);
+    }
   }
 
   void finished(WebKitDownload* download) {
@@ -287,13 +305,14 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       return TRUE;
     }
     webkit_download_set_destination(download, entry.file->temporary().c_str());
+    self->network.watch();
     self->waiting.push_back(download);
     self->next();
     return TRUE;
   }
 
   static void on_failed(WebKitDownload* download, GError* error, gpointer data) {
-    static_cast<State*>(data)->failed(download, error);
+    static_cast<State*>(data)->failed(download, error ? error->message : "The download failed.");
   }
 
   static void on_finished(WebKitDownload* download, gpointer data) {
