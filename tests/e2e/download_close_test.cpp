@@ -50,8 +50,8 @@ std::optional<std::string> read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Files a download made or left under `folder`: the downloads' names, the shell's temporaries and
-// the engine's partial files.
+// Files a download made or left under `folder`: the downloads' names, the shell's staging folders
+// and the engine's partial files.
 std::vector<std::string> download_files(const fs::path& folder) {
   std::vector<std::string> found;
   std::error_code error;
@@ -59,7 +59,8 @@ std::vector<std::string> download_files(const fs::path& folder) {
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.starts_with("first") || name.starts_with("second") || name.ends_with(".part") ||
-        name.ends_with(".wkdownload")) {
+        name.ends_with(".wkdownload") ||
+        fs::relative(it->path(), folder).string().starts_with("cache/orvel-downloads/")) {
       found.push_back(fs::relative(it->path(), folder).string());
     }
   }
