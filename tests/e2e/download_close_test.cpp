@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/app_process.h"
+#include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
 
@@ -43,29 +44,6 @@ constexpr Case kCases[] = {
 };
 
 constexpr std::string_view kOriginal = "the user's own file\n";
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Files a download made or left under `folder`: the downloads' names, the shell's staging folders
-// and the engine's partial files.
-std::vector<std::string> download_files(const fs::path& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.starts_with("first") || name.starts_with("second") || name.ends_with(".part") ||
-        name.ends_with(".wkdownload") ||
-        fs::relative(it->path(), folder).string().starts_with("cache/orvel-downloads/")) {
-      found.push_back(fs::relative(it->path(), folder).string());
-    }
-  }
-  return found;
-}
 
 class DownloadClose : public ::testing::TestWithParam<Case> {};
 
@@ -160,7 +138,7 @@ TEST_P(DownloadClose, ClosingTheWindowExitsAndLeavesNothing) {
   release();
   std::vector<std::string> expected;
   if (at == AtClose::question) expected.push_back("first.txt");
-  EXPECT_EQ(download_files(app.home()), expected);
+  EXPECT_EQ(download_files(app.home(), {"first", "second"}), expected);
   if (at == AtClose::question) {
     EXPECT_EQ(read_file(existing), std::string(kOriginal));
   }

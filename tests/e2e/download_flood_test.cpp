@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/app_process.h"
+#include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
 
@@ -35,31 +36,6 @@ constexpr Flood kFloods[] = {
     {"TimerOfDataAddresses", "data", false, false},
     {"Location", "location", true, true},
 };
-
-// Every file under `folder` that a download made or left: the flood's, the user's, the shell's
-// temporaries and the engine's partial files.
-std::vector<fs::path> download_leftovers(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find("flood") != std::string::npos || name.find("clicked") != std::string::npos ||
-        name.ends_with(".part") || name.ends_with(".wkdownload")) {
-      found.push_back(it->path());
-    }
-  }
-  return found;
-}
-
-bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds timeout = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 class DownloadFlood : public ::testing::TestWithParam<Flood> {};
 
@@ -142,7 +118,7 @@ TEST_P(DownloadFlood, GivesOneDialogAndTheUsersClickStillGetsItsOwn) {
 
   app.terminate();
   EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
-  EXPECT_EQ(download_leftovers(app.home()), std::vector<fs::path>{});
+  EXPECT_EQ(download_files(app.home(), {"flood", "clicked"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, DownloadFlood, ::testing::ValuesIn(kFloods),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/app_process.h"
+#include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/process_tree.h"
 #include "harness/x11_windows.h"
@@ -23,38 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Files a download made or left under `folder`: its name, the engine's partial file and anything
-// in the shell's staging folders.
-std::vector<std::string> download_files(const fs::path& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const fs::path relative = fs::relative(it->path(), folder);
-    const std::string name = it->path().filename().string();
-    if (name.starts_with("first") || name.ends_with(".wkdownload") ||
-        relative.string().starts_with("cache/orvel-downloads/")) {
-      found.push_back(relative.string());
-    }
-  }
-  return found;
-}
-
-bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds timeout = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 class DownloadNetworkProcess : public ::testing::TestWithParam<bool> {};
 
@@ -139,8 +108,8 @@ TEST_P(DownloadNetworkProcess, EndingMidwayLeavesNothingAndTheNextDownloadWorks)
     // The dialog goes with its download.
     EXPECT_TRUE(dialog_gone()) << app.stderr_text();
   }
-  EXPECT_TRUE(eventually([&] { return download_files(app.home()).empty(); }))
-      << testing::PrintToString(download_files(app.home()));
+  EXPECT_TRUE(eventually([&] { return download_files(app.home(), {"first"}).empty(); }))
+      << testing::PrintToString(download_files(app.home(), {"first"}));
 
   // The engine starts a new network process for the next download.
   display.click(window->id, 20, 150);
@@ -156,7 +125,7 @@ TEST_P(DownloadNetworkProcess, EndingMidwayLeavesNothingAndTheNextDownloadWorks)
 
   app.terminate();
   EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
-  EXPECT_EQ(download_files(app.home()), std::vector<std::string>{});
+  EXPECT_EQ(download_files(app.home(), {"first"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, DownloadNetworkProcess, ::testing::Values(false, true),

@@ -560,8 +560,10 @@ TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
   const auto later = dialog(kept->id);
   ASSERT_TRUE(later) << app_->stderr_text();
   save(*later, "later.txt");
-  EXPECT_EQ(names_in(folder_),
-            (std::set<std::string>{"first.txt", "second.txt", "kept.txt", "later.txt"}));
+  // The move's private folder beside the file goes just after the file is in place.
+  const std::set<std::string> expected{"first.txt", "second.txt", "kept.txt", "later.txt"};
+  EXPECT_TRUE(eventually([&] { return names_in(folder_) == expected; }))
+      << testing::PrintToString(names_in(folder_));
 }
 
 // A download cut midway, in every framing a response can have: the file the user agreed to replace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/app_process.h"
+#include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
 
@@ -18,20 +19,6 @@ namespace fs = std::filesystem;
 
 // More downloads than the engine opens connections to one server at once.
 constexpr int kDownloads = 20;
-
-std::vector<std::string> download_files(const fs::path& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.starts_with("waiting") || name.ends_with(".wkdownload") ||
-        it->path().parent_path().filename() == "orvel-downloads") {
-      found.push_back(fs::relative(it->path(), folder).string());
-    }
-  }
-  return found;
-}
 
 // Downloads waiting for the user cost the page nothing: each one's request reaches the server, and
 // so does the page's own fetch after each, while the first dialog is still open.
@@ -76,7 +63,7 @@ TEST(DownloadWaiting, DownloadsWaitingForTheUserHoldNoConnectionOfThePage) {
   app.terminate();
   EXPECT_EQ(app.wait_exit(20s), 0) << app.stderr_text();
   // None was saved: the staged files went with the program.
-  EXPECT_EQ(download_files(app.home()), std::vector<std::string>{});
+  EXPECT_EQ(download_files(app.home(), {"waiting"}), std::vector<std::string>{});
 }
 
 }  // namespace
