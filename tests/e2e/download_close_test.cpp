@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "harness/app_process.h"
 #include "harness/download_files.h"
 #include "harness/http_server.h"
+#include "harness/server_pause.h"
 #include "harness/x11_windows.h"
 
 namespace orvel::e2e {
@@ -54,10 +53,7 @@ TEST_P(DownloadClose, ClosingTheWindowExitsAndLeavesNothing) {
   LoopbackServer server;
   server.serve_page("/dashboard/", "download_close.html");
   server.route("/close/ready", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool held = false;
-  bool released = false;
+  ServerPause pause;  // after the server: released first
   const std::string content(256 * 1024, 'x');
   for (const char* name : {"first.txt", "second.txt"}) {
     server.route(std::string("/files/") + name, [&, name](const HttpRequest&) {
@@ -67,29 +63,14 @@ TEST_P(DownloadClose, ClosingTheWindowExitsAndLeavesNothing) {
       if (at == AtClose::writing) {
         out.body.resize(content.size() / 2);
         out.announced_length = content.size();
-        out.before_cut = [&] {
-          std::unique_lock lock(mutex);
-          held = true;
-          changed.notify_all();
-          changed.wait(lock, [&] { return released; });
-        };
+        out.before_cut = pause.hold();
       }
       return out;
     });
   }
-  const auto release = [&] {
-    std::lock_guard lock(mutex);
-    released = true;
-    changed.notify_all();
-  };
 
   AppProcess app({.frontend_url = server.url("/dashboard/") + "?link=/files/first.txt" +
                                   "&link=/files/second.txt"});
-  // The server may hold a connection: let it go before it stops, however the test ends.
-  struct Release {
-    std::function<void()> release;
-    ~Release() { release(); }
-  } releaser{release};
   ASSERT_TRUE(server.wait_for("/close/ready", 60s)) << app.stderr_text();
   const fs::path existing = app.home() / "first.txt";
   if (at == AtClose::question) std::ofstream(existing) << kOriginal;
@@ -121,8 +102,7 @@ TEST_P(DownloadClose, ClosingTheWindowExitsAndLeavesNothing) {
     case AtClose::writing: {
       display.focus(dialog->id);
       display.key("Return");
-      std::unique_lock lock(mutex);
-      ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return held; })) << app.stderr_text();
+      ASSERT_TRUE(pause.wait_held(30s)) << app.stderr_text();
       break;
     }
   }
@@ -135,7 +115,7 @@ TEST_P(DownloadClose, ClosingTheWindowExitsAndLeavesNothing) {
   EXPECT_EQ(*code, 0) << app.stderr_text();
   // As without a dialog: the program does not wait for the downloads.
   EXPECT_LT(took, 10s);
-  release();
+  pause.release();
   std::vector<std::string> expected;
   if (at == AtClose::question) expected.push_back("first.txt");
   EXPECT_EQ(download_files(app.home(), {"first", "second"}), expected);

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +12,7 @@
 #include "harness/app_process.h"
 #include "harness/download_files.h"
 #include "harness/http_server.h"
+#include "harness/server_pause.h"
 #include "harness/x11_windows.h"
 
 namespace orvel::e2e {
@@ -40,15 +39,6 @@ constexpr Case kCases[] = {
     {"Cancelled", Meanwhile::cancelled},
 };
 
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class DownloadFailure : public ::testing::TestWithParam<Case> {};
 
 // A download that ends any way but in place leaves nothing of its own, and when the user had chosen
@@ -58,19 +48,7 @@ TEST_P(DownloadFailure, EndsWithNothingLeftAndSaysSoAfterSave) {
   LoopbackServer server;
   server.serve_page("/dashboard/", "download_close.html");
   server.route("/close/ready", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool held = false;
-  bool released = false;
-  const auto release = [&] {
-    std::lock_guard lock(mutex);
-    released = true;
-    changed.notify_all();
-  };
-  struct Release {
-    std::function<void()> release;
-    ~Release() { release(); }
-  } releaser{release};
+  ServerPause pause;  // after the server: released first
   const std::string content(256 * 1024, 'x');
   server.route("/files/first.txt", [&](const HttpRequest&) {
     // Half the body, a pause until the test has acted, then the rest: a whole download.
@@ -78,12 +56,7 @@ TEST_P(DownloadFailure, EndsWithNothingLeftAndSaysSoAfterSave) {
     out.headers.emplace_back("Content-Disposition", "attachment; filename=\"first.txt\"");
     out.announced_length = content.size();
     out.rest = content.substr(content.size() / 2);
-    out.before_cut = [&] {
-      std::unique_lock lock(mutex);
-      held = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return released; });
-    };
+    out.before_cut = pause.hold();
     return out;
   });
 
@@ -103,8 +76,7 @@ TEST_P(DownloadFailure, EndsWithNothingLeftAndSaysSoAfterSave) {
   ASSERT_TRUE(dialog) << app.stderr_text();
   {
     // The engine writes at once, before the user has answered.
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return held; })) << app.stderr_text();
+    ASSERT_TRUE(pause.wait_held(30s)) << app.stderr_text();
   }
   display.focus(dialog->id);
   if (meanwhile == Meanwhile::cancelled) {
@@ -120,7 +92,7 @@ TEST_P(DownloadFailure, EndsWithNothingLeftAndSaysSoAfterSave) {
   }));
   if (meanwhile == Meanwhile::name_taken) std::ofstream(chosen) << "the other file\n";
   if (meanwhile == Meanwhile::folder_gone) fs::remove_all(folder);
-  release();
+  pause.release();
 
   if (meanwhile != Meanwhile::cancelled) {
     const auto notice = display.wait_for_window(app.pid(), 30s, "Download not saved");

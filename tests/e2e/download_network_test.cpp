@@ -2,12 +2,10 @@
 #include <signal.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +15,7 @@
 #include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/process_tree.h"
+#include "harness/server_pause.h"
 #include "harness/x11_windows.h"
 
 namespace orvel::e2e {
@@ -34,30 +33,13 @@ TEST_P(DownloadNetworkProcess, EndingMidwayLeavesNothingAndTheNextDownloadWorks)
   LoopbackServer server;
   server.serve_page("/dashboard/", "download_close.html");
   server.route("/close/ready", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool held = false;
-  bool released = false;
-  const auto release = [&] {
-    std::lock_guard lock(mutex);
-    released = true;
-    changed.notify_all();
-  };
-  struct Release {
-    std::function<void()> release;
-    ~Release() { release(); }
-  } releaser{release};
+  ServerPause pause;  // after the server: released first
   const std::string content(256 * 1024, 'x');
   server.route("/files/first.txt", [&](const HttpRequest&) {
     HttpResponse out{.content_type = "text/plain", .body = content.substr(0, content.size() / 2)};
     out.headers.emplace_back("Content-Disposition", "attachment; filename=\"first.txt\"");
     out.announced_length = content.size();
-    out.before_cut = [&] {
-      std::unique_lock lock(mutex);
-      held = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return released; });
-    };
+    out.before_cut = pause.hold();
     return out;
   });
   server.route("/files/second.txt", [](const HttpRequest&) {
@@ -91,13 +73,12 @@ TEST_P(DownloadNetworkProcess, EndingMidwayLeavesNothingAndTheNextDownloadWorks)
   }
   {
     // The engine writes the first half, then the connection waits.
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return held; })) << app.stderr_text();
+    ASSERT_TRUE(pause.wait_held(30s)) << app.stderr_text();
   }
   const auto network = engine_processes_of(app.pid(), "WebKitNetworkProcess");
   ASSERT_FALSE(network.empty());
   for (const pid_t pid : network) ::kill(pid, SIGKILL);
-  release();
+  pause.release();
 
   if (saved) {
     const auto notice = display.wait_for_window(app.pid(), 30s, "Download not saved");

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harness/app_process.h"
+#include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
 
@@ -95,35 +96,10 @@ std::string summary(const std::optional<std::string>& content) {
          " bytes)";
 }
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Whether the shell has a staging folder in `home`'s cache: one is made for the engine to write
-// in once the user has answered the dialog, and goes when the download has ended.
+// in as the download starts, and goes when the download has ended.
 bool has_staging_folder(const fs::path& home) {
   return !names_in(home / "cache" / "orvel-downloads").empty();
-}
-
-// Polls a state of the file system until it holds, with a deadline.
-bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds timeout = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // What the user's folder holds once the download has ended.

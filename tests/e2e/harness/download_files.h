@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace orvel::e2e {
 
 // The content of a file, none when it cannot be read.
 [[nodiscard]] std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// The names in a folder (none when it cannot be read).
+[[nodiscard]] std::set<std::string> names_in(const std::filesystem::path& folder);
 
 // Polls a state (of the file system, of the windows) until it holds; false at the deadline.
 [[nodiscard]] bool eventually(const std::function<bool()>& holds,
