@@ -428,6 +428,12 @@ class Downloads : public ::testing::TestWithParam<bool> {
     for (const Case& c : kCases) {
       if (c.answer != Answer::cancel && c.answer != Answer::elsewhere) expected.insert(c.name);
     }
+    // The last move's private folder beside the file goes just after the file is in place.
+    EXPECT_TRUE(eventually([&] {
+      return std::ranges::none_of(names_in(folder_), [](const std::string& name) {
+        return name.starts_with(".orvel-download-");
+      });
+    }));
     std::set<std::string> found = names_in(folder_);
     if (folder_ == app_->home()) {
       for (const auto& name : home_before_) found.erase(name);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,7 +90,10 @@ bool taken(const fs::path& path) {
 
 // What the guard follows of one web view's current document.
 struct ViewState {
-  std::uint64_t document = 0;  // documents committed so far
+  // The shell's number of the view's current document (none: the view's documents are not told
+  // apart).
+  std::function<std::uint64_t()> current;
+  std::uint64_t document = 0;  // the document the rest is about
   // A click or key of the user's in the view, not yet spent on a download.
   bool acted = false;
   // Whether a download started without the user may still open a dialog: once per document, and
@@ -133,7 +137,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       GtkWindow* top = window_of(entry);
       // Its document has ended, or no dialog can be shown: no file.
       if (!top || !gtk_widget_get_visible(GTK_WIDGET(top)) ||
-          views[entry.view].document != entry.document) {
+          current_of(views.at(entry.view)) != entry.document) {
         drop(download);
         continue;
       }
@@ -266,12 +270,31 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     next();
   }
 
-  void document_ended(WebKitWebView* view) {
-    ViewState& state = views[view];
-    state = ViewState{.document = state.document + 1};
+  static std::uint64_t current_of(const ViewState& state) {
+    return state.current ? state.current() : 0;
+  }
+
+  // The view's state as of its current document: what was about an ended one is forgotten.
+  static ViewState& fresh(ViewState& state) {
+    const std::uint64_t now = current_of(state);
+    if (now != state.document) {
+      state.document = now;
+      state.acted = false;
+      state.automatic = true;
+      state.gestured.clear();
+    }
+    return state;
+  }
+
+  // The waiting downloads of the view's ended documents go (`all`: every one of the view's).
+  void sweep(WebKitWebView* view, bool all) {
+    const auto found = views.find(view);
+    if (found == views.end()) return;
+    const std::uint64_t now = current_of(found->second);
     std::vector<WebKitDownload*> ended;
     for (WebKitDownload* download : waiting) {
-      if (downloads.at(download).view == view) ended.push_back(download);
+      const Download& entry = downloads.at(download);
+      if (entry.view == view && (all || entry.document != now)) ended.push_back(download);
     }
     for (WebKitDownload* download : ended) {
       drop_waiting(download);
@@ -280,7 +303,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
   }
 
   void view_gone(WebKitWebView* view) {
-    document_ended(view);
+    sweep(view, true);
     for (auto& [download, entry] : downloads) {
       if (entry.view == view) entry.view = nullptr;
     }
@@ -343,7 +366,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     self->downloads.emplace(download,
                             Download{.download = GObjectPtr<WebKitDownload>::share(download),
                                      .view = ours ? view : nullptr,
-                                     .document = ours ? found->second.document : 0,
+                                     .document = ours ? current_of(found->second) : 0,
                                      .name = {},
                                      .file = std::nullopt,
                                      .chosen = std::nullopt,
@@ -355,15 +378,16 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     g_signal_connect(download, "finished", G_CALLBACK(&on_finished), self);
     // Dropped before anything is written: a download of no view of ours, or one more that the
     // page started on its own.
-    if (!ours || !admitted(found->second, download)) webkit_download_cancel(download);
+    if (!ours || !admitted(fresh(found->second), download)) webkit_download_cancel(download);
   }
 
   // The user's own input: the engine never sees a page's synthetic events here.
   static gboolean on_user_input(GtkWidget* view, GdkEvent*, gpointer data) {
     const auto found = static_cast<State*>(data)->views.find(WEBKIT_WEB_VIEW(view));
     if (found != static_cast<State*>(data)->views.end()) {
-      found->second.acted = true;
-      found->second.automatic = true;
+      ViewState& state = fresh(found->second);
+      state.acted = true;
+      state.automatic = true;
     }
     return FALSE;  // the page gets it as ever
   }
@@ -379,14 +403,20 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     const auto found = static_cast<State*>(data)->views.find(view);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (found == static_cast<State*>(data)->views.end() || !uri) return FALSE;
-    auto& gestured = found->second.gestured;
+    auto& gestured = fresh(found->second).gestured;
     gestured.emplace_back(uri);
     if (gestured.size() > ViewState::kGesturedKept) gestured.pop_front();
     return FALSE;  // decided elsewhere
   }
 
+  // After the shell's own handlers, which have ended the document by now.
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<State*>(data)->document_ended(view);
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<State*>(data)->sweep(view, false);
+  }
+
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                        gpointer data) {
+    static_cast<State*>(data)->sweep(view, false);
   }
 
   static void on_view_destroyed(gpointer data, GObject* view) {
@@ -430,9 +460,17 @@ void DownloadGuard::watch(WebKitWebContext* context) {
                    state_.get());
 }
 
-void DownloadGuard::watch(WebKitWebView* view) {
-  if (!state_->views.try_emplace(view).second) return;
-  g_signal_connect(view, "load-changed", G_CALLBACK(&State::on_load_changed), state_.get());
+void DownloadGuard::watch(WebKitWebView* view, std::function<std::uint64_t()> current_document) {
+  const std::uint64_t document = current_document ? current_document() : 0;
+  if (!state_->views
+           .try_emplace(view,
+                        ViewState{.current = std::move(current_document), .document = document})
+           .second) {
+    return;
+  }
+  g_signal_connect_after(view, "load-changed", G_CALLBACK(&State::on_load_changed), state_.get());
+  g_signal_connect_after(view, "web-process-terminated",
+                         G_CALLBACK(&State::on_web_process_terminated), state_.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(&State::on_decide_policy), state_.get());
   for (const char* input : {"button-press-event", "key-press-event"}) {
     g_signal_connect(view, input, G_CALLBACK(&State::on_user_input), state_.get());
