@@ -622,8 +622,8 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
             << "the whole download was not saved";
         break;
       case Expect::beside: {
-        EXPECT_EQ(summary(read_file(folder_ / c.name)), summary(original))
-            << "the user's file was replaced";
+        EXPECT_TRUE(read_file(folder_ / c.name) == original)
+            << "the user's file was replaced: " << summary(read_file(folder_ / c.name));
         const auto saved = read_file(beside);
         ASSERT_TRUE(saved) << "the download was not saved beside the user's file";
         EXPECT_TRUE(served_body().starts_with(*saved)) << "the download saved is no part of it";
@@ -632,12 +632,37 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
         break;
       }
       case Expect::kept:
-        EXPECT_EQ(summary(read_file(folder_ / c.name)), summary(original))
-            << "the user's file was replaced";
+        EXPECT_TRUE(read_file(folder_ / c.name) == original)
+            << "the user's file was replaced: " << summary(read_file(folder_ / c.name));
         break;
     }
     EXPECT_EQ(names_in(folder_), expected_names);
   }
+}
+
+// The dialog asks before it saves over a dangling link, as over a file; Replace replaces the link
+// itself, and nothing is made where it led.
+TEST_P(Downloads, ADanglingLinkTheUserAgreesToReplaceIsReplacedNotFollowed) {
+  start(GetParam(), true);
+  if (HasFatalFailure()) return;
+  const Case c{"dangling.txt", How::location, Answer::replace};
+  const fs::path led_to = app_->home() / "led-to.txt";
+  fs::create_symlink(led_to, folder_ / c.name);
+  site_->serve_file(c, false);
+  site_->start_download(c.name, c.how);
+  const auto chooser = dialog();
+  ASSERT_TRUE(chooser) << app_->stderr_text();
+  display_.key("Return");
+  const auto asked = question(*chooser);
+  ASSERT_TRUE(asked) << "saved over a link without asking";
+  display_.key("Return");  // Replace
+  EXPECT_TRUE(eventually([&] { return read_file(folder_ / c.name) == served(c.name); }))
+      << app_->stderr_text();
+  EXPECT_FALSE(fs::is_symlink(folder_ / c.name));
+  EXPECT_FALSE(fs::exists(led_to)) << "written through the link";
+  EXPECT_TRUE(eventually([&] { return names_in(folder_) == std::set<std::string>{c.name}; }))
+      << testing::PrintToString(names_in(folder_));
+  EXPECT_TRUE(gone(chooser->id));
 }
 
 // A suggested name longer than a file name may be is offered cut to fit, so the dialog saves it.

@@ -169,9 +169,9 @@ class DownloadFileIn : public ::testing::Test {
   }
 
   // A small file system of its own at `path`, or why there is none.
-  std::string mount_tmpfs(const fs::path& path, const char* size) {
+  std::string mount_tmpfs(const fs::path& path, const char* size, unsigned long flags = 0) {
     fs::create_directories(path);
-    if (::mount("tmpfs", path.c_str(), "tmpfs", 0, size) != 0) {
+    if (::mount("tmpfs", path.c_str(), "tmpfs", flags, size) != 0) {
       return "a tmpfs mount (the superuser)";
     }
     mounted_.push_back(path);
@@ -384,6 +384,10 @@ TEST_F(DownloadFileIn, AFailedCommitSaysWhyAndLeavesNothing) {
   if (const std::string why = mount_tmpfs(full, "size=64k"); !why.empty()) {
     ORVEL_MISSING_TOOL(why);
   }
+  const fs::path read_only = root_ / "read-only";
+  if (const std::string why = mount_tmpfs(read_only, "size=64k", MS_RDONLY); !why.empty()) {
+    ORVEL_MISSING_TOOL(why);
+  }
   constexpr uid_t kUser = 4244;
   const fs::path cache = root_ / "cache";
   fs::create_directory(cache);
@@ -415,6 +419,8 @@ TEST_F(DownloadFileIn, AFailedCommitSaysWhyAndLeavesNothing) {
       {"a full disk", full / "report.txt", std::string(1 << 20, 'x'),
        "There is not enough space on the disk of the folder \u201c" + full.string() +
            "\u201d for the file."},
+      {"a read-only disk", read_only / "report.txt", "DOWNLOADED",
+       "The folder \u201c" + read_only.string() + "\u201d is on a disk that is read-only."},
       {"a folder that has gone", root_ / "gone" / "report.txt", "DOWNLOADED",
        "The folder \u201c" + (root_ / "gone").string() + "\u201d no longer exists."},
       {"no file from the engine", folder_ / "report.txt", "", "The download left no file to save."},
