@@ -30,10 +30,6 @@ using AccessCheck = std::function<AccessDecision(std::string_view, std::string_v
 
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__WEVRA_CHANNEL__|fetch";
 
-// The answer to a call whose document had ended when it reached the shell.
-inline constexpr std::string_view kDocumentEnded =
-    "the document that made the call has ended; the call was not started";
-
 // The command surface: decides local or remote, checks access, finds the set and runs the command,
 // synchronously here or on the worker pool. Every call gets exactly one answer.
 class Dispatcher {

@@ -17,6 +17,11 @@ namespace orvel::ipc {
 // reused.
 using DocumentNumber = std::uint64_t;
 
+// The answer to a call whose document has ended: one that reached the shell after the end was not
+// started, a dialog open at the end was closed with nothing chosen.
+inline constexpr std::string_view kDocumentEnded =
+    "the document that made the call has ended; the call had no effect";
+
 // A request that no document of the web view can be told to have made: nothing is made for it.
 inline constexpr DocumentNumber kNoDocument = std::numeric_limits<DocumentNumber>::max();
 

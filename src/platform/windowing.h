@@ -140,6 +140,9 @@ struct WebViewSpec {
   // The layer defines `window.ipc` in every top-level document, ahead of `scripts`, and hands
   // what it posts here.
   MessageHandler message_handler;
+  // The number of the web view's current top-level document as the shell counts them: what the
+  // layer keeps for a document (its waiting downloads) ends with it. Main thread.
+  std::function<std::uint64_t()> current_document;
 };
 
 // Media capture that a page may ask for.

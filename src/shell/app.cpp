@@ -292,6 +292,7 @@ support::Result<platform::WebViewSpec> App::prepare_webview(
                                                          channels::channel_services(services_))](
                                 const platform::PageDocument& sender, std::string_view url,
                                 std::string_view text) { handler(label, sender, url, text); };
+  webview.current_document = [this, label = settings.label] { return documents_.current(label); };
   return webview;
 }
 

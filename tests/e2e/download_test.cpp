@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harness/app_process.h"
+#include "harness/download_files.h"
 #include "harness/http_server.h"
 #include "harness/x11_windows.h"
 
@@ -95,35 +96,10 @@ std::string summary(const std::optional<std::string>& content) {
          " bytes)";
 }
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Whether the shell has a staging folder in `home`'s cache: one is made for the engine to write
-// in once the user has answered the dialog, and goes when the download has ended.
+// in as the download starts, and goes when the download has ended.
 bool has_staging_folder(const fs::path& home) {
   return !names_in(home / "cache" / "orvel-downloads").empty();
-}
-
-// Polls a state of the file system until it holds, with a deadline.
-bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds timeout = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // What the user's folder holds once the download has ended.
@@ -207,7 +183,7 @@ class Site {
  public:
   Site() {
     server.serve_page("/dashboard/", "download.html");
-    for (const char* path : {"/download/ready", "/download/read"}) {
+    for (const char* path : {"/download/ready", "/download/read", "/download/acted"}) {
       server.route(path, [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
     }
     server.route("/download/next", [this](const HttpRequest&) {
@@ -319,11 +295,25 @@ class Downloads : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(site_->server.wait_for("/download/ready", 60s)) << app_->stderr_text();
   }
 
-  std::string title() const { return "Save a download from " + site_->origin(); }
+  // The title names the download's site: none for a data address.
+  std::string title(How how = How::link) const {
+    if (how == How::data) return "Save a download from an unknown site";
+    return "Save a download from " + site_->origin();
+  }
+
+  // A click in the page, as the user's before a download: a page's own downloads get a dialog only
+  // after the user has acted in it. Returns once the page has seen the click.
+  void act() {
+    if (!main_) main_ = display_.wait_for_window(app_->pid(), 30s, "Orvel");
+    ASSERT_TRUE(main_);
+    display_.click(main_->id, 5, 5);
+    ASSERT_TRUE(site_->server.wait_for("/download/acted", 30s)) << app_->stderr_text();
+  }
 
   // The save dialog, focused as a click would focus it.
-  std::optional<XWindowInfo> dialog(std::optional<unsigned long> not_this = {}) {
-    const std::string wanted = title();
+  std::optional<XWindowInfo> dialog(std::optional<unsigned long> not_this = {},
+                                    How how = How::link) {
+    const std::string wanted = title(how);
     auto window = display_.wait_for_window(app_->pid(), 60s, [&](const XWindowInfo& shown) {
       return shown.title == wanted && shown.id != not_this.value_or(0);
     });
@@ -334,10 +324,20 @@ class Downloads : public ::testing::TestWithParam<bool> {
   // The question GTK asks over the save dialog before it replaces a file.
   std::optional<XWindowInfo> question(const XWindowInfo& chooser) {
     auto window = display_.wait_for_window(app_->pid(), 30s, [&](const XWindowInfo& shown) {
-      return shown.id != chooser.id && shown.title != "Orvel" && shown.title != title();
+      return shown.id != chooser.id && shown.title != "Orvel" && shown.title != chooser.title;
     });
     if (window) display_.focus(window->id);
     return window;
+  }
+
+  // The message that tells the user what became of a download they chose to save, closed once
+  // seen. Whether it came, titled `wanted`.
+  bool notice(const std::string& wanted) {
+    const auto window = display_.wait_for_window(app_->pid(), 30s, wanted);
+    if (!window) return false;
+    display_.focus(window->id);
+    display_.key("Return");  // Close
+    return gone(window->id);
   }
 
   bool gone(unsigned long id) {
@@ -354,17 +354,19 @@ class Downloads : public ::testing::TestWithParam<bool> {
         c.answer == Answer::replace || c.answer == Answer::keep_existing || c.answer == Answer::cut;
     if (existing) std::ofstream(target) << original(c.name);
     site_->serve_file(c, c.answer == Answer::cut);
+    act();
+    if (HasFatalFailure()) return;
     site_->start_download(c.name, c.how);
 
-    const auto chooser = dialog();
+    const auto chooser = dialog({}, c.how);
     if (!chooser) {
       for (const auto& r : site_->server.requests()) std::cerr << r.method << " " << r.path << "\n";
     }
     if (!chooser) {
       const auto other = display_.wait_for_window(
           app_->pid(), 1s, [](const XWindowInfo& shown) { return shown.title != "Orvel"; });
-      FAIL() << "no save dialog titled " << title() << "; shown: " << (other ? other->title : "")
-             << "\n"
+      FAIL() << "no save dialog titled " << title(c.how)
+             << "; shown: " << (other ? other->title : "") << "\n"
              << app_->stderr_text();
     }
     switch (c.answer) {
@@ -407,6 +409,7 @@ class Downloads : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(site_->wait_held(30s));
         ASSERT_TRUE(eventually([&] { return has_staging_folder(app_->home()); }));
         site_->release();
+        EXPECT_TRUE(notice("Download not saved")) << "the user was not told";
         EXPECT_TRUE(eventually([&] { return !has_staging_folder(app_->home()); }))
             << "a partial file was left";
         break;
@@ -425,6 +428,12 @@ class Downloads : public ::testing::TestWithParam<bool> {
     for (const Case& c : kCases) {
       if (c.answer != Answer::cancel && c.answer != Answer::elsewhere) expected.insert(c.name);
     }
+    // The last move's private folder beside the file goes just after the file is in place.
+    EXPECT_TRUE(eventually([&] {
+      return std::ranges::none_of(names_in(folder_), [](const std::string& name) {
+        return name.starts_with(".orvel-download-");
+      });
+    }));
     std::set<std::string> found = names_in(folder_);
     if (folder_ == app_->home()) {
       for (const auto& name : home_before_) found.erase(name);
@@ -444,6 +453,7 @@ class Downloads : public ::testing::TestWithParam<bool> {
   Site* site_ = nullptr;
   std::optional<AppProcess> app_;
   XDisplay display_;
+  std::optional<XWindowInfo> main_;
   fs::path config_;
   fs::path folder_;
   fs::path elsewhere_;
@@ -493,12 +503,17 @@ TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
   for (const char* name : {"first.txt", "second.txt", "kept.txt", "dropped.txt", "later.txt"})
     serve(name);
 
-  // A second download while the first one's dialog is open: its dialog comes once the first is
-  // answered. (A page's second navigation would cancel a first one not yet turned into a download,
-  // so each starts once the one before has its dialog.)
+  // A second download while the first one's dialog is open (the user clicked in the page
+  // meanwhile): its dialog comes once the first is answered. (A page's second navigation would
+  // cancel a first one not yet turned into a download, so each starts once the one before has its
+  // dialog.)
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/first.txt", "name": "first.txt"}])");
   const auto first = dialog();
   ASSERT_TRUE(first) << app_->stderr_text();
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/second.txt", "name": "second.txt"}])");
   ASSERT_TRUE(site_->server.wait_for("/files/second.txt", 30s));
   save(*first, "first.txt");
@@ -508,21 +523,29 @@ TEST_P(Downloads, OneDialogAtATimeAndWaitingDownloadsEndWithTheirDocument) {
 
   // A download waiting behind an open dialog ends with its document: after the page has gone to
   // a new document, the dialog that follows is the new document's.
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/kept.txt", "name": "kept.txt"}])");
   const auto kept = dialog();
   ASSERT_TRUE(kept) << app_->stderr_text();
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/dropped.txt", "name": "dropped.txt"}])");
   ASSERT_TRUE(site_->server.wait_for("/files/dropped.txt", 30s));
   site_->hand(R"([{"how": "reload"}])");
   ASSERT_TRUE(site_->server.wait_for("/download/ready", 30s)) << "the page did not come back";
+  act();
+  ASSERT_FALSE(HasFatalFailure());
   site_->hand(R"([{"how": "attribute", "path": "/files/later.txt", "name": "later.txt"}])");
   ASSERT_TRUE(site_->server.wait_for("/files/later.txt", 30s));
   save(*kept, "kept.txt");
   const auto later = dialog(kept->id);
   ASSERT_TRUE(later) << app_->stderr_text();
   save(*later, "later.txt");
-  EXPECT_EQ(names_in(folder_),
-            (std::set<std::string>{"first.txt", "second.txt", "kept.txt", "later.txt"}));
+  // The move's private folder beside the file goes just after the file is in place.
+  const std::set<std::string> expected{"first.txt", "second.txt", "kept.txt", "later.txt"};
+  EXPECT_TRUE(eventually([&] { return names_in(folder_) == expected; }))
+      << testing::PrintToString(names_in(folder_));
 }
 
 // A download cut midway, in every framing a response can have: the file the user agreed to replace
@@ -554,6 +577,8 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
     }
     site_->server.route(std::string("/files/") + c.name,
                         [response](const HttpRequest&) { return response; });
+    act();
+    ASSERT_FALSE(HasFatalFailure());
     site_->start_download(c.name, How::location);
 
     const auto chooser = dialog();
@@ -567,7 +592,7 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
         folder_ / (std::string(c.name).insert(std::string(c.name).find('.'), " (1)"));
     if (c.cut) {
       // The engine cannot end the download before the connection ends: it writes to the staging
-      // folder the shell made for it once the dialog was answered.
+      // folder the shell made for it.
       ASSERT_TRUE(eventually([&] { return !names_in(staging).empty(); }))
           << "no destination for the engine\n"
           << app_->stderr_text();
@@ -579,6 +604,11 @@ TEST_P(Downloads, AFileTheUserAgreedToReplaceIsReplacedOnlyByAWholeDownload) {
         return c.expect == Expect::replaced ? read_file(folder_ / c.name) == served_body()
                                             : fs::exists(beside);
       })) << app_->stderr_text();
+    }
+    if (c.expect != Expect::replaced) {
+      EXPECT_TRUE(
+          notice(c.expect == Expect::kept ? "Download not saved" : "Download saved elsewhere"))
+          << "the user was not told";
     }
     ASSERT_TRUE(eventually([&] { return names_in(staging).empty(); }))
         << "the staging folder was left";

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orvel::platform::gtk {
@@ -23,8 +25,14 @@ class DownloadGuard {
 
   // Takes every download of the context.
   void watch(WebKitWebContext* context);
-  // Follows the documents of the view, so that its waiting downloads end with their document.
-  void watch(WebKitWebView* view);
+  // Follows the documents of the view, so that its waiting downloads end with their document and
+  // the one dialog a page may open without the user is counted per document. `current_document`
+  // gives the shell's number of the view's current document (ipc::Documents), read after the
+  // shell's own handlers of a commit and of the web process's end.
+  void watch(WebKitWebView* view, std::function<std::uint64_t()> current_document);
+  // The program is ending (its process ends without tearing anything down): every download not
+  // yet in place is cancelled, its dialog closed and its staged file removed.
+  void cancel_all();
 
  private:
   struct State;

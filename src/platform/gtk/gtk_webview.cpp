@@ -280,7 +280,7 @@ support::Result<WebKitWebView*> WebviewFactory::create(const WebViewSpec& spec) 
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
 
   if (spec.message_handler) connect_ipc_messages(view, spec.message_handler, guard_);
-  downloads_.watch(view);
+  downloads_.watch(view, spec.current_document);
 
   auto registered = std::make_unique<Registered>();
   registered->label = spec.label;

@@ -44,6 +44,8 @@ class WebviewFactory {
 
   // A new web view (floating reference, to be packed into a window) configured from `spec`.
   [[nodiscard]] support::Result<WebKitWebView*> create(const WebViewSpec& spec);
+  // The loop has ended: the downloads not yet in place go, with their files.
+  void end_downloads() { downloads_.cancel_all(); }
 
  private:
   struct Registered;

@@ -49,6 +49,8 @@ class GtkWindowingImpl final : public Windowing, public MainThread {
     const guint term = g_unix_signal_add(SIGTERM, &GtkWindowingImpl::on_quit_signal, this);
     const guint interrupt = g_unix_signal_add(SIGINT, &GtkWindowingImpl::on_quit_signal, this);
     g_main_loop_run(loop_);
+    // The process ends without tearing down what the loop served: no download outlives it.
+    webviews_.end_downloads();
     drop_pending_tasks();
     g_source_remove(term);
     g_source_remove(interrupt);

@@ -23,9 +23,6 @@ namespace {
 
 using Answer = std::optional<ipc::CommandAnswer>;
 
-constexpr std::string_view kDocumentEnded =
-    "the document that asked for the dialog has ended; the dialog was closed";
-
 // The calling window, as the dialog's owner; none when it cannot be found. Main thread.
 platform::NativeWindow* owner_of(platform::WindowLookup* windows, const std::string& label) {
   return windows ? windows->find_window(label) : nullptr;
@@ -43,7 +40,8 @@ struct OpenDialog {
   // When the calling document is no longer current, answers the call for it and says so.
   [[nodiscard]] bool answered_as_ended() noexcept {
     if (!documents || documents->is_current(document)) return false;
-    ipc::answer_from(responder, [] { return ipc::answer_failure(std::string(kDocumentEnded)); });
+    ipc::answer_from(responder,
+                     [] { return ipc::answer_failure(std::string(ipc::kDocumentEnded)); });
     return true;
   }
   // Called first by the completion: whether it answers (the document is still current).

@@ -189,6 +189,7 @@ void LoopbackServer::handle(int client) {
   }
   send_all(client, out);
   if (response.before_cut) response.before_cut();
+  if (!response.rest.empty()) send_all(client, response.rest);
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(request));

@@ -41,6 +41,9 @@ struct HttpResponse {
   bool cut = false;
   std::optional<std::size_t> announced_length;
   std::function<void()> before_cut;
+  // A pause midway, not a cut: sent once `before_cut` has returned, the rest of a length-framed
+  // body whose `announced_length` counts it.
+  std::string rest;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) that plays the dashboard's front end.

@@ -17,7 +17,7 @@ std::string file_text(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::vector<pid_t> web_processes_of(pid_t root) {
+std::vector<pid_t> engine_processes_of(pid_t root, std::string_view program) {
   std::map<pid_t, pid_t> parents;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -37,8 +37,8 @@ std::vector<pid_t> web_processes_of(pid_t root) {
     bool below = false;
     for (pid_t up = parent; up > 1 && !below; up = parents.contains(up) ? parents[up] : 0)
       below = up == root;
-    if (below && file_text("/proc/" + std::to_string(pid) + "/cmdline").find("WebKitWebProcess") !=
-                     std::string::npos)
+    if (below &&
+        file_text("/proc/" + std::to_string(pid) + "/cmdline").find(program) != std::string::npos)
       found.push_back(pid);
   }
   return found;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fakes/signal.h"
+#include "ipc/documents.h"
 
 namespace orvel::ipc {
 

@@ -14,7 +14,7 @@ using nlohmann::json;
 using namespace testing;  // the dialog tests' helpers
 
 constexpr const char* kEnded =
-    "error the document that asked for the dialog has ended; the dialog was closed";
+    "error the document that made the call has ended; the call had no effect";
 
 // A page that asks for dialogs and then leaves: whatever it opened must not stay over the next
 // page, and nothing picked for it may widen the file-system scope.
