@@ -1,7 +1,9 @@
 // The record of bridge calls, driven by calls that start, answer, are dropped and are resent, in
 // any order, against a model: a resend is taken exactly for a call the record received; it gets
 // that call's own answer (at once, or when the running call answers) or the refusal, never another
-// call's answer; it never waits past the end of its call; the kept answers stay within their bound.
+// call's answer; it never waits past the end of its call; the kept answers stay within their bound,
+// and no structure of the record holds more calls than it remembers (a flood of other calls, once
+// per input, crosses the count bound and pushes out every call answered before it).
 
 #include <map>
 #include <memory>
@@ -33,11 +35,11 @@ const std::string kRefusal =
 
 using Slot = std::shared_ptr<std::optional<std::string>>;
 
-Responder into(const Slot& slot) {
-  return Responder([slot](CommandAnswer answer) {
-    orvel::fuzz::check(!*slot, "a responder answered twice");
-    *slot = form_of(answer);
-  });
+BridgeCalls::Deliver into(const Slot& slot) {
+  return [slot](const orvel::bridge::KeptAnswer& answer) {
+    orvel::fuzz::check(!*slot, "a resend answered twice");
+    *slot = form_of(orvel::bridge::answer_of(answer));
+  };
 }
 
 CallKey key_of(std::uint8_t k) {
@@ -65,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "a waiting resend got another answer", slot->value_or("nothing"));
     call.waiting.clear();
   };
+  bool flooded = false;
   for (std::size_t i = 0; i + 1 < size; i += 2) {
-    const std::uint8_t op = data[i] % 5;
+    const std::uint8_t op = data[i] % 6;
     const std::uint8_t k = data[i + 1] % 16;
     Call& call = model[k];
     if (op == 0) {
@@ -89,12 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         responder.respond(answer);
         ended(call, form_of(answer));
       }
+    } else if (op == 5 && !flooded) {
+      flooded = true;
+      const std::uint32_t flood = BridgeCalls::kAnsweredKept + data[i + 1];
+      for (std::uint32_t n = 0; n < flood; ++n)
+        calls.track({"flood", 0, n, 0}, {}).respond(orvel::ipc::answer_json(0));
+      for (auto& [key, modelled] : model)
+        if (modelled.running.empty()) modelled.received = false;  // answered before it
     } else if (op == 3) {
       const auto slot = std::make_shared<std::optional<std::string>>();
-      Responder responder = into(slot);
-      const bool taken = calls.answer_resend(key_of(k), responder);
+      BridgeCalls::Deliver resend = into(slot);
+      const bool taken = calls.answer_resend(key_of(k), resend);
       orvel::fuzz::check(taken == call.received, "a resend taken for a call never received");
-      orvel::fuzz::check(responder.pending() != taken, "a taken resend was not spent");
+      orvel::fuzz::check(static_cast<bool>(resend) != taken, "a taken resend was kept");
       if (taken && !call.running.empty()) {
         orvel::fuzz::check(!*slot, "a resend answered before its call");
         call.waiting.push_back(slot);
@@ -105,6 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     orvel::fuzz::check(calls.answer_bytes() <= BridgeCalls::kAnswerBytesKept,
                        "the kept answers outgrew their bound");
+    std::size_t received = 0, running = 0, waiting = 0;
+    for (const auto& [key, modelled] : model) {
+      received += modelled.received;
+      running += !modelled.running.empty();
+      waiting += modelled.waiting.size();
+    }
+    const BridgeCalls::Size held = calls.size();
+    orvel::fuzz::check(held.answered <= BridgeCalls::kAnsweredKept,
+                       "the record holds more answered calls than it keeps");
+    orvel::fuzz::check(held.calls <= BridgeCalls::kAnsweredKept + running,
+                       "the record holds more calls than it keeps");
+    orvel::fuzz::check(flooded || held.calls == received,
+                       "the record holds a call it forgot or lost one it received");
+    orvel::fuzz::check(held.kept <= held.answered && held.answered + running == held.calls,
+                       "the record's orders do not hold its calls once each");
+    orvel::fuzz::check(held.waiting == waiting, "the record holds resends nobody waits for");
   }
   for (auto& [k, call] : model) {
     while (!call.running.empty()) call.running.pop_back();  // dropped
