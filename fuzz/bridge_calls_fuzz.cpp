@@ -1,10 +1,11 @@
 // The record of bridge calls, driven by calls that start, answer, are dropped and are resent, in
 // any order, against a model: a resend is taken exactly for a call the record received; it gets
 // that call's own answer (at once, or when the running call answers) or the refusal, never another
-// call's answer; it never waits past the end of its call; the kept answers stay within their bound,
-// and no structure of the record holds more calls than it remembers (a flood of other calls, once
-// per input, crosses the count bound and pushes out every call answered before it).
+// call's answer; it never waits past the end of its call; the kept answers stay within their bound;
+// the record remembers exactly the running calls and the newest answered ones, at most its count
+// bound (a small one here, so that the calls cross it at every turn), in every structure.
 
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,7 +58,9 @@ struct Call {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  BridgeCalls calls;
+  constexpr std::size_t kCount = 3;         // of the 16 keys
+  constexpr std::size_t kBytes = 64 << 10;  // three answers of the largest size do not fit
+  BridgeCalls calls({.answered_kept = kCount, .answer_bytes_kept = kBytes});
   std::map<std::uint8_t, Call> model;
   int counter = 0;
   const auto ended = [&](Call& call, const std::optional<std::string>& answer) {
@@ -67,12 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "a waiting resend got another answer", slot->value_or("nothing"));
     call.waiting.clear();
   };
-  bool flooded = false;
+  // The keys of the answered calls that nothing runs of any more, oldest first.
+  std::list<std::uint8_t> answered;
+  const auto finished = [&](std::uint8_t k) {
+    answered.push_back(k);
+    if (answered.size() > kCount) {
+      model[answered.front()].received = false;  // forgotten
+      answered.pop_front();
+    }
+  };
   for (std::size_t i = 0; i + 1 < size; i += 2) {
-    const std::uint8_t op = data[i] % 6;
+    const std::uint8_t op = data[i] % 5;
     const std::uint8_t k = data[i + 1] % 16;
     Call& call = model[k];
     if (op == 0) {
+      if (call.running.empty()) std::erase(answered, k);  // it runs again
       call.running.push_back(calls.track(key_of(k), {}));
       call.received = true;
     } else if ((op == 1 || op == 2) && !call.running.empty()) {
@@ -85,20 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int n = ++counter;
         const CommandAnswer answer =
             data[i + 1] >= 128  ? CommandAnswer(orvel::ipc::BytesAnswer{orvel::ipc::Bytes(
-                                      std::size_t(data[i + 1] % 4) * (std::size_t{12} << 20) + 1,
+                                      std::size_t(data[i + 1] % 4) * (std::size_t{24} << 10) + 1,
                                       static_cast<std::uint8_t>(n))})
             : data[i + 1] >= 64 ? orvel::ipc::answer_failure("failed " + std::to_string(n))
                                 : orvel::ipc::answer_json(n);
         responder.respond(answer);
         ended(call, form_of(answer));
       }
-    } else if (op == 5 && !flooded) {
-      flooded = true;
-      const std::uint32_t flood = BridgeCalls::kAnsweredKept + data[i + 1];
-      for (std::uint32_t n = 0; n < flood; ++n)
-        calls.track({"flood", 0, n, 0}, {}).respond(orvel::ipc::answer_json(0));
-      for (auto& [key, modelled] : model)
-        if (modelled.running.empty()) modelled.received = false;  // answered before it
+      if (call.running.empty()) finished(k);
     } else if (op == 3) {
       const auto slot = std::make_shared<std::optional<std::string>>();
       BridgeCalls::Deliver resend = into(slot);
@@ -113,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            "a resend got an answer that is not its call's", slot->value_or("none"));
       }
     }
-    orvel::fuzz::check(calls.answer_bytes() <= BridgeCalls::kAnswerBytesKept,
-                       "the kept answers outgrew their bound");
+    orvel::fuzz::check(calls.answer_bytes() <= kBytes, "the kept answers outgrew their bound");
     std::size_t received = 0, running = 0, waiting = 0;
     for (const auto& [key, modelled] : model) {
       received += modelled.received;
@@ -122,11 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       waiting += modelled.waiting.size();
     }
     const BridgeCalls::Size held = calls.size();
-    orvel::fuzz::check(held.answered <= BridgeCalls::kAnsweredKept,
+    orvel::fuzz::check(held.answered <= kCount && held.answered == answered.size(),
                        "the record holds more answered calls than it keeps");
-    orvel::fuzz::check(held.calls <= BridgeCalls::kAnsweredKept + running,
-                       "the record holds more calls than it keeps");
-    orvel::fuzz::check(flooded || held.calls == received,
+    orvel::fuzz::check(held.calls == received,
                        "the record holds a call it forgot or lost one it received");
     orvel::fuzz::check(held.kept <= held.answered && held.answered + running == held.calls,
                        "the record's orders do not hold its calls once each");

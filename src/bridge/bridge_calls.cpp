@@ -60,9 +60,10 @@ ipc::CommandAnswer answer_of(const KeptAnswer& kept) {
   return std::get<ipc::FailureAnswer>(kept);
 }
 
-BridgeCalls::BridgeCalls(Clock::duration kept_after_answer)
-    : kept_after_answer_(kept_after_answer),
-      timer_([this](Clock::time_point now) { return forget_expired(now); }) {}
+BridgeCalls::BridgeCalls() : BridgeCalls(Bounds{}) {}
+
+BridgeCalls::BridgeCalls(Bounds bounds)
+    : bounds_(bounds), timer_([this](Clock::time_point now) { return forget_expired(now); }) {}
 
 ipc::Responder BridgeCalls::track(CallKey key, Deliver deliver) {
   {
@@ -92,7 +93,7 @@ bool BridgeCalls::answer_resend(const CallKey& key, Deliver& resend, Clock::time
       return true;
     }
     // The timer may not have come round yet.
-    if (now - entry.answered >= kept_after_answer_) return false;
+    if (now - entry.answered >= bounds_.kept_after_answer) return false;
     kept = entry.answer;
   }
   std::exchange(resend, nullptr)(kept ? *kept : refusal());
@@ -117,17 +118,18 @@ void BridgeCalls::answered(const CallKey& key, std::optional<KeptAnswer> answer,
       first_answered = answered_.empty();
       entry.answered_at = answered_.insert(answered_.end(), &it->first);
       // An answer larger than the whole bound is not kept: it would push out every other.
-      if (shared && bytes_of(*shared, key) <= kAnswerBytesKept) {
+      if (shared && bytes_of(*shared, key) <= bounds_.answer_bytes_kept) {
         entry.answer = shared;
         entry.answer_bytes = bytes_of(*shared, key);
         answer_bytes_ += entry.answer_bytes;
         entry.kept_at = kept_.insert(kept_.end(), &it->first);
       }
-      while (answer_bytes_ > kAnswerBytesKept) drop_answer(calls_.find(*kept_.front())->second);
-      if (answered_.size() > kAnsweredKept) forget(calls_.find(*answered_.front()));
+      while (answer_bytes_ > bounds_.answer_bytes_kept)
+        drop_answer(calls_.find(*kept_.front())->second);
+      if (answered_.size() > bounds_.answered_kept) forget(calls_.find(*answered_.front()));
     }
   }
-  if (first_answered) timer_.wake_at(now + kept_after_answer_);
+  if (first_answered) timer_.wake_at(now + bounds_.kept_after_answer);
   // Outside the lock: a resend's delivery may take its time, and may reach the record again.
   for (auto& resend : resends) resend(shared ? *shared : refusal());
 }
@@ -141,7 +143,7 @@ std::optional<BridgeCalls::Clock::time_point> BridgeCalls::forget_expired_locked
     Clock::time_point now) {
   while (!answered_.empty()) {
     const auto it = calls_.find(*answered_.front());
-    const Clock::time_point due = it->second.answered + kept_after_answer_;
+    const Clock::time_point due = it->second.answered + bounds_.kept_after_answer;
     if (now < due) return due;
     forget(it);
   }

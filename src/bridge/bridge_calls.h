@@ -66,8 +66,15 @@ class BridgeCalls {
   // resends that wait for it, and is then let go.
   static constexpr std::size_t kAnswerBytesKept = std::size_t{64} << 20;
 
-  // `kept_after_answer` other than `kKeptAfterAnswer` is for tests of the timer.
-  explicit BridgeCalls(Clock::duration kept_after_answer = kKeptAfterAnswer);
+  // Bounds other than the constants above are for tests: a short time for the timer, a small count
+  // and memory that a fuzzer crosses at every turn.
+  struct Bounds {
+    Clock::duration kept_after_answer = kKeptAfterAnswer;
+    std::size_t answered_kept = kAnsweredKept;
+    std::size_t answer_bytes_kept = kAnswerBytesKept;
+  };
+  BridgeCalls();
+  explicit BridgeCalls(Bounds bounds);
   BridgeCalls(const BridgeCalls&) = delete;
   BridgeCalls& operator=(const BridgeCalls&) = delete;
 
@@ -126,7 +133,7 @@ class BridgeCalls {
   std::optional<Clock::time_point> forget_expired_locked(Clock::time_point now)
       ORVEL_REQUIRES(mutex_);
 
-  const Clock::duration kept_after_answer_;
+  const Bounds bounds_;
   mutable support::Mutex mutex_;
   Calls calls_ ORVEL_GUARDED_BY(mutex_);
   Order answered_ ORVEL_GUARDED_BY(mutex_);  // answered calls that nothing runs of any more

@@ -75,6 +75,29 @@ TEST(AnswerOnce, EveryCallWhoseRequestFailsGetsItsOwnAnswerAndRunsOnce) {
   }
 }
 
+// Calls whose raw answers are larger than the answers the shell keeps for resends, or fill that
+// room together, cut by a navigation that gets 204: each resend waits for its call and gets its
+// whole answer, and each call runs once.
+TEST(AnswerOnce, ALargeAnswerCutByANavigationReachesItsResend) {
+  struct Case {
+    std::uint64_t size;
+    int count;
+  };
+  for (const Case c : {Case{std::uint64_t{100} << 20, 1}, Case{std::uint64_t{16} << 20, 20}}) {
+    SCOPED_TRACE(std::to_string(c.size) + " x " + std::to_string(c.count));
+    const json r = run_page("answer_large.html", {.serve_more = serve_leaves,
+                                                  .query = "size=" + std::to_string(c.size) +
+                                                           "&count=" + std::to_string(c.count)});
+    ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
+    EXPECT_EQ(r["url"], "/dashboard/");  // nothing committed
+    EXPECT_EQ(r["resends"], c.count) << "a request was not cut: " << r.dump();
+    EXPECT_EQ(r["intact"], c.count) << r.dump();
+    EXPECT_EQ(r["runs"], c.count);
+    EXPECT_EQ(r["settled"], 0);
+    std::cout << c.count << " x " << c.size << " bytes, resent: " << r["seconds"] << " s\n";
+  }
+}
+
 // Requests without the invoke key never count as calls: more of them than the shell remembers calls
 // do not push a real call out, and its resend still gets its answer without a second run.
 TEST(AnswerOnce, AFloodOfWrongKeysDoesNotLetAResentCallRunTwice) {

@@ -151,7 +151,7 @@ TEST(BridgeCalls, AnAnsweredCallIsForgottenWhenItsTimeIsUp) {
 // short time here, for the test).
 TEST(BridgeCalls, AnAnswerGoesWhenItsTimeIsUpThoughNoOtherCallComes) {
   constexpr auto kKept = 200ms;
-  BridgeCalls calls(kKept);
+  BridgeCalls calls({.kept_after_answer = kKept});
   const Clock::time_point start = Clock::now();
   calls.track({"main", 0, 1, 1}, {}).respond(ipc::BytesAnswer{ipc::Bytes(1 << 20, 1)});
   EXPECT_EQ(calls.size().kept, 1u);
