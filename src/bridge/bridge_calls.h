@@ -47,12 +47,14 @@ using KeptAnswer = std::variant<ipc::JsonAnswer, SharedBytes, ipc::FailureAnswer
 // the answer to the page, so the answer is kept, and the resend gets it instead of running the call
 // a second time. Any thread.
 //
-// Bounds, each held in every structure of the record (measured in docs/decisions.md):
-// - at most `kAnsweredKept` answered calls, the newest; calls still running are all remembered;
+// Bounds, each held in every structure of the record (measured with orvel_record_memory_bench):
+// - at most `kAnsweredKept` answered calls, the newest; calls still running are all remembered. A
+//   small answered call takes 320 bytes of heap: 20 MiB at the bound, however many calls came;
 // - an answered call is forgotten `kKeptAfterAnswer` after it answered, by a timer of the record's
 //   own, whether or not other calls come;
 // - the kept answers count `kAnswerBytesKept` at most, the newest; each is held once, however many
-//   resends get it (they are handed the kept answer itself, raw bytes by reference).
+//   resends get it (they are handed the kept answer itself, raw bytes by reference: 64 resends of a
+//   16 MiB answer hold 16 MiB). A resend waiting for its call gets the answer whatever its size.
 class BridgeCalls {
  public:
   using Clock = std::chrono::steady_clock;
