@@ -17,8 +17,12 @@ std::size_t bytes_of(const KeptAnswer& answer, const CallKey& key) {
          (value.is_string() ? value.get_ref<const std::string&>().size() : value.dump().size());
 }
 
-KeptAnswer refusal() {
-  return ipc::FailureAnswer{nlohmann::json(std::string(kCallAlreadyReceived))};
+// One object, so that `kept ? *kept : refusal()` is a reference either way and never copies an
+// answer.
+const KeptAnswer& refusal() {
+  static const KeptAnswer value =
+      ipc::FailureAnswer{nlohmann::json(std::string(kCallAlreadyReceived))};
+  return value;
 }
 
 // Carries a tracked call's answer to the record when it goes with the responder that carried it:

@@ -247,19 +247,20 @@ TEST(BridgeCalls, ResendsShareTheKeptAnswer) {
     EXPECT_EQ(buffer_of(*held.answer), delivered);
   }
   EXPECT_EQ(calls.answer_bytes(), (std::size_t{16} << 20) + 256 + 4);
-  // A kept JSON answer is one text that every resend reads where it is.
-  ipc::Responder json = calls.track({"main", 0, 2, 2}, {});
+  // A kept JSON answer is one text that every resend reads where the bridge's own answer read it.
   std::vector<const char*> read;
   const auto reading = [&read]() -> BridgeCalls::Deliver {
     return
         [&read](const KeptAnswer& a) { read.push_back(std::get<ipc::JsonAnswer>(a).text.data()); };
   };
+  ipc::Responder json = calls.track({"main", 0, 2, 2}, reading());
   BridgeCalls::Deliver waiting = reading(), later = reading();
   ASSERT_TRUE(calls.answer_resend({"main", 0, 2, 2}, waiting));
   json.respond(ipc::JsonAnswer{std::string(1 << 20, '1')});
   ASSERT_TRUE(calls.answer_resend({"main", 0, 2, 2}, later));
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[0], read[1]);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[1], read[0]);
+  EXPECT_EQ(read[2], read[0]);
 }
 
 // A page that makes a million small calls in a minute: no structure of the record holds more than
