@@ -122,10 +122,11 @@ void BridgeCalls::answered(const CallKey& key, std::optional<KeptAnswer> answer,
       first_answered = answered_.empty();
       entry.answered_at = answered_.insert(answered_.end(), &it->first);
       // An answer larger than the whole bound is not kept: it would push out every other.
-      if (shared && bytes_of(*shared, key) <= bounds_.answer_bytes_kept) {
+      if (const std::size_t bytes = shared ? bytes_of(*shared, key) : 0;
+          shared && bytes <= bounds_.answer_bytes_kept) {
         entry.answer = shared;
-        entry.answer_bytes = bytes_of(*shared, key);
-        answer_bytes_ += entry.answer_bytes;
+        entry.answer_bytes = bytes;
+        answer_bytes_ += bytes;
         entry.kept_at = kept_.insert(kept_.end(), &it->first);
       }
       while (answer_bytes_ > bounds_.answer_bytes_kept)

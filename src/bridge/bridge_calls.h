@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -128,7 +128,17 @@ class BridgeCalls {
     std::optional<Order::iterator> answered_at;  // in `answered_`, once nothing of it runs
     std::optional<Order::iterator> kept_at;      // in `kept_`, while `answer` is kept
   };
-  using Calls = std::map<CallKey, Entry>;
+  struct Hash {
+    std::size_t operator()(const CallKey& key) const {
+      std::size_t hash = std::hash<std::string>()(key.webview_label);
+      for (const std::uint64_t part :
+           {std::uint64_t{key.document}, std::uint64_t{key.callback} << 32 | key.error})
+        hash = (hash ^ std::hash<std::uint64_t>()(part)) * 0x9E3779B97F4A7C15u;
+      return hash;
+    }
+  };
+  // Its nodes stay where they are: the orders point at their keys.
+  using Calls = std::unordered_map<CallKey, Entry, Hash>;
   void unlink(Entry& entry) ORVEL_REQUIRES(mutex_);
   void drop_answer(Entry& entry) ORVEL_REQUIRES(mutex_);
   void forget(Calls::iterator it) ORVEL_REQUIRES(mutex_);

@@ -7,63 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/record_resends.h"
+
 namespace orvel::bridge {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = BridgeCalls::Clock;
-
-BridgeCalls::Deliver answering_into(std::optional<ipc::CommandAnswer>& answer) {
-  return [&answer](const KeptAnswer& kept) { answer = answer_of(kept); };
-}
-
-// A message that repeats a call: whether the record took it, and what it got (filled in later
-// when the call still runs).
-struct Resend {
-  bool taken = false;
-  std::shared_ptr<std::optional<ipc::CommandAnswer>> answer =
-      std::make_shared<std::optional<ipc::CommandAnswer>>();
-};
-
-Resend resend(BridgeCalls& calls, const CallKey& key, Clock::time_point now = Clock::now()) {
-  Resend out;
-  BridgeCalls::Deliver deliver = [got = out.answer](const KeptAnswer& a) {
-    EXPECT_FALSE(*got) << "answered twice";
-    *got = answer_of(a);
-  };
-  out.taken = calls.answer_resend(key, deliver, now);
-  EXPECT_EQ(static_cast<bool>(deliver), !out.taken);  // taken exactly when it says so
-  return out;
-}
-
-// A resend that keeps what it was handed, to tell whether resends share one buffer.
-struct HeldResend {
-  bool taken = false;
-  std::shared_ptr<std::optional<KeptAnswer>> answer = std::make_shared<std::optional<KeptAnswer>>();
-};
-
-HeldResend held_resend(BridgeCalls& calls, const CallKey& key) {
-  HeldResend out;
-  BridgeCalls::Deliver deliver = [got = out.answer](const KeptAnswer& a) { *got = a; };
-  out.taken = calls.answer_resend(key, deliver);
-  return out;
-}
-
-const ipc::Bytes* buffer_of(const std::optional<KeptAnswer>& answer) {
-  if (!answer) return nullptr;
-  const auto* bytes = std::get_if<SharedBytes>(&*answer);
-  return bytes ? bytes->bytes.get() : nullptr;
-}
-
-// Every structure of the record holds what `size` names at most.
-void expect_within(const BridgeCalls::Size& size, std::size_t answered, std::size_t running = 0) {
-  EXPECT_LE(size.calls, answered + running);
-  EXPECT_LE(size.answered, answered);
-  EXPECT_LE(size.kept, size.answered);
-  EXPECT_EQ(size.waiting, 0u);
-}
-
-const ipc::CommandAnswer kRefusal = ipc::answer_failure(std::string(kCallAlreadyReceived));
+using namespace record_test;
 
 // The resend of a call the bridge received gets that call's own answer, whatever its kind; a call
 // differs from it by any part of its key.
@@ -261,54 +211,6 @@ TEST(BridgeCalls, ResendsShareTheKeptAnswer) {
   ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(read[1], read[0]);
   EXPECT_EQ(read[2], read[0]);
-}
-
-// A page that makes a million small calls in a minute: no structure of the record holds more than
-// the newest answered calls (the answers' bytes never come near their bound, so only the count
-// holds it). A call made again and again stays one entry.
-TEST(BridgeCalls, AMillionSmallAnswersStayWithinTheCountInEveryStructure) {
-  BridgeCalls calls;
-  constexpr std::uint32_t kCalls = 1'000'000;
-  for (std::uint32_t id = 0; id < kCalls; ++id) {
-    calls.track({"main", 0, id, 0}, {}).respond(ipc::answer_json(id));
-    if (id % 100'000 == 0) expect_within(calls.size(), BridgeCalls::kAnsweredKept);
-  }
-  const BridgeCalls::Size size = calls.size();
-  expect_within(size, BridgeCalls::kAnsweredKept);
-  EXPECT_EQ(size.answered, BridgeCalls::kAnsweredKept);
-  EXPECT_EQ(size.kept, BridgeCalls::kAnsweredKept);
-  EXPECT_FALSE(resend(calls, {"main", 0, kCalls - BridgeCalls::kAnsweredKept - 1, 0}).taken);
-  EXPECT_EQ(*resend(calls, {"main", 0, kCalls - BridgeCalls::kAnsweredKept, 0}).answer,
-            ipc::answer_json(kCalls - BridgeCalls::kAnsweredKept));
-
-  BridgeCalls again;
-  std::vector<ipc::Responder> running;  // one request of the key stays under way for a while
-  running.push_back(again.track({"main", 0, 7, 7}, {}));
-  for (int i = 0; i < 1000; ++i) {
-    again.track({"main", 0, 7, 7}, {}).respond(ipc::answer_json(i));
-    expect_within(again.size(), 0, 1);
-  }
-  running.clear();  // dropped: nothing is kept, the call is still known
-  expect_within(again.size(), 1);
-  EXPECT_EQ(again.size().kept, 0u);
-  EXPECT_EQ(*resend(again, {"main", 0, 7, 7}).answer, kRefusal);
-  again.track({"main", 0, 7, 7}, {}).respond(ipc::answer_json(5));
-  expect_within(again.size(), 1);
-  EXPECT_EQ(*resend(again, {"main", 0, 7, 7}).answer, ipc::answer_json(5));
-}
-
-// A page that makes calls without end keeps the newest answered ones only.
-TEST(BridgeCalls, AtMostTheNewestAnsweredCallsAreKept) {
-  BridgeCalls calls;
-  const Clock::time_point now = Clock::now();
-  for (std::uint32_t id = 0; id <= BridgeCalls::kAnsweredKept; ++id) {
-    auto responder = calls.track({"main", 0, id, 0}, {});
-    responder.respond(ipc::answer_json(id));
-  }
-  EXPECT_FALSE(resend(calls, {"main", 0, 0, 0}, now).taken);
-  EXPECT_EQ(*resend(calls, {"main", 0, 1, 0}).answer, ipc::answer_json(1));
-  EXPECT_EQ(*resend(calls, {"main", 0, BridgeCalls::kAnsweredKept, 0}).answer,
-            ipc::answer_json(BridgeCalls::kAnsweredKept));
 }
 
 // Calls answer on workers while the main thread resends them: each resend gets its call's answer,
