@@ -49,7 +49,7 @@ using KeptAnswer = std::variant<ipc::JsonAnswer, SharedBytes, ipc::FailureAnswer
 //
 // Bounds, each held in every structure of the record (measured with orvel_record_memory_bench):
 // - at most `kAnsweredKept` answered calls, the newest; calls still running are all remembered. A
-//   small answered call takes 320 bytes of heap: 20 MiB at the bound, however many calls came;
+//   small answered call takes 315 bytes of heap: 19.7 MiB at the bound, however many calls came;
 // - an answered call is forgotten `kKeptAfterAnswer` after it answered, by a timer of the record's
 //   own, whether or not other calls come;
 // - the kept answers count `kAnswerBytesKept` at most, the newest; each is held once, however many
