@@ -17,8 +17,12 @@ std::size_t bytes_of(const KeptAnswer& answer, const CallKey& key) {
          (value.is_string() ? value.get_ref<const std::string&>().size() : value.dump().size());
 }
 
-ipc::CommandAnswer refusal() {
-  return ipc::answer_failure(std::string(kCallAlreadyReceived));
+// One object, so that `kept ? *kept : refusal()` is a reference either way and never copies an
+// answer.
+const KeptAnswer& refusal() {
+  static const KeptAnswer value =
+      ipc::FailureAnswer{nlohmann::json(std::string(kCallAlreadyReceived))};
+  return value;
 }
 
 // Carries a tracked call's answer to the record when it goes with the responder that carried it:
@@ -35,10 +39,9 @@ class Tracking {
     if (calls_) calls_->answered(key_, std::move(answer_));
   }
 
-  // The answer, unless it could never be kept.
-  void keep(KeptAnswer answer) {
-    if (bytes_of(answer, key_) <= BridgeCalls::kAnswerBytesKept) answer_ = std::move(answer);
-  }
+  // The answer, whatever its size: the resends waiting for it get it before the record decides
+  // whether to keep it.
+  void keep(KeptAnswer answer) { answer_ = std::move(answer); }
 
  private:
   BridgeCalls* calls_;
@@ -61,10 +64,17 @@ ipc::CommandAnswer answer_of(const KeptAnswer& kept) {
   return std::get<ipc::FailureAnswer>(kept);
 }
 
+BridgeCalls::BridgeCalls() : BridgeCalls(Bounds{}) {}
+
+BridgeCalls::BridgeCalls(Bounds bounds)
+    : bounds_(bounds), timer_([this](Clock::time_point now) { return forget_expired(now); }) {}
+
 ipc::Responder BridgeCalls::track(CallKey key, Deliver deliver) {
   {
     const support::MutexLock lock(mutex_);
-    ++calls_[key].running;
+    Entry& entry = calls_[key];
+    // Running again: a resend now waits for the new answer, so the old one goes.
+    if (entry.running++ == 0) unlink(entry);
   }
   return ipc::Responder([deliver = std::move(deliver), tracking = Tracking(*this, std::move(key))](
                             ipc::CommandAnswer answer) mutable {
@@ -74,49 +84,75 @@ ipc::Responder BridgeCalls::track(CallKey key, Deliver deliver) {
   });
 }
 
-bool BridgeCalls::answer_resend(const CallKey& key, ipc::Responder& responder,
-                                Clock::time_point now) {
-  std::optional<KeptAnswer> kept;
+bool BridgeCalls::answer_resend(const CallKey& key, Deliver& resend, Clock::time_point now) {
+  std::shared_ptr<const KeptAnswer> kept;
   {
     const support::MutexLock lock(mutex_);
     const auto it = calls_.find(key);
     if (it == calls_.end()) return false;
     Entry& entry = it->second;
     if (entry.running > 0) {
-      entry.resends.push_back(std::move(responder));
+      entry.resends.push_back(std::move(resend));
+      ++waiting_;
       return true;
     }
-    if (now - entry.answered > kKeptAfterAnswer) return false;
+    // The timer may not have come round yet.
+    if (now - entry.answered >= bounds_.kept_after_answer) return false;
     kept = entry.answer;
   }
-  responder.respond(kept ? answer_of(*kept) : refusal());
+  std::exchange(resend, nullptr)(kept ? *kept : refusal());
   return true;
 }
 
 void BridgeCalls::answered(const CallKey& key, std::optional<KeptAnswer> answer,
                            Clock::time_point now) {
-  std::vector<ipc::Responder> resends;
-  std::optional<KeptAnswer> for_resends;
+  std::vector<Deliver> resends;
+  const std::shared_ptr<const KeptAnswer> shared =
+      answer ? std::make_shared<const KeptAnswer>(std::move(*answer)) : nullptr;
+  bool first_answered = false;
   {
     const support::MutexLock lock(mutex_);
-    if (const auto it = calls_.find(key); it != calls_.end()) {
-      Entry& entry = it->second;
-      --entry.running;
+    const auto it = calls_.find(key);
+    if (it == calls_.end()) return;
+    Entry& entry = it->second;
+    resends = std::exchange(entry.resends, {});
+    waiting_ -= resends.size();
+    if (--entry.running == 0) {
       entry.answered = now;
-      answered_.emplace_back(now, key);
-      resends = std::exchange(entry.resends, {});
-      if (!resends.empty()) for_resends = answer;
-      drop_answer(entry);
-      if (answer) {
-        entry.answer_bytes = bytes_of(*answer, key);
-        entry.answer = std::move(answer);
-        answer_bytes_ += entry.answer_bytes;
-        kept_.emplace_back(now, key);
+      first_answered = answered_.empty();
+      entry.answered_at = answered_.insert(answered_.end(), &it->first);
+      // An answer larger than the whole bound is not kept: it would push out every other.
+      if (const std::size_t bytes = shared ? bytes_of(*shared, key) : 0;
+          shared && bytes <= bounds_.answer_bytes_kept) {
+        entry.answer = shared;
+        entry.answer_bytes = bytes;
+        answer_bytes_ += bytes;
+        entry.kept_at = kept_.insert(kept_.end(), &it->first);
       }
+      while (answer_bytes_ > bounds_.answer_bytes_kept)
+        drop_answer(calls_.find(*kept_.front())->second);
+      if (answered_.size() > bounds_.answered_kept) forget(calls_.find(*answered_.front()));
     }
-    forget_old(now);
   }
-  for (auto& resend : resends) resend.respond(for_resends ? answer_of(*for_resends) : refusal());
+  if (first_answered) timer_.wake_at(now + bounds_.kept_after_answer);
+  // Outside the lock: a resend's delivery may take its time, and may reach the record again.
+  for (auto& resend : resends) resend(shared ? *shared : refusal());
+}
+
+std::optional<BridgeCalls::Clock::time_point> BridgeCalls::forget_expired(Clock::time_point now) {
+  const support::MutexLock lock(mutex_);
+  return forget_expired_locked(now);
+}
+
+std::optional<BridgeCalls::Clock::time_point> BridgeCalls::forget_expired_locked(
+    Clock::time_point now) {
+  while (!answered_.empty()) {
+    const auto it = calls_.find(*answered_.front());
+    const Clock::time_point due = it->second.answered + bounds_.kept_after_answer;
+    if (now < due) return due;
+    forget(it);
+  }
+  return std::nullopt;
 }
 
 std::size_t BridgeCalls::answer_bytes() const {
@@ -124,32 +160,29 @@ std::size_t BridgeCalls::answer_bytes() const {
   return answer_bytes_;
 }
 
+BridgeCalls::Size BridgeCalls::size() const {
+  const support::MutexLock lock(mutex_);
+  return {.calls = calls_.size(),
+          .answered = answered_.size(),
+          .kept = kept_.size(),
+          .waiting = waiting_};
+}
+
 void BridgeCalls::drop_answer(Entry& entry) {
-  if (!entry.answer) return;
+  if (entry.kept_at) kept_.erase(*std::exchange(entry.kept_at, std::nullopt));
   answer_bytes_ -= entry.answer_bytes;
   entry.answer.reset();
   entry.answer_bytes = 0;
 }
 
-void BridgeCalls::forget_old(Clock::time_point now) {
-  while (!kept_.empty() &&
-         (now - kept_.front().first > kKeptAfterAnswer || answer_bytes_ > kAnswerBytesKept)) {
-    const auto& [when, key] = kept_.front();
-    if (const auto it = calls_.find(key); it != calls_.end() && it->second.answered == when)
-      drop_answer(it->second);
-    kept_.pop_front();
-  }
-  while (!answered_.empty() &&
-         (now - answered_.front().first > kKeptAfterAnswer || answered_.size() > kAnsweredKept)) {
-    const auto& [when, key] = answered_.front();
-    // Only its last answer lets a key go, and only when nothing of it runs any more.
-    if (const auto it = calls_.find(key);
-        it != calls_.end() && it->second.running == 0 && it->second.answered == when) {
-      drop_answer(it->second);
-      calls_.erase(it);
-    }
-    answered_.pop_front();
-  }
+void BridgeCalls::unlink(Entry& entry) {
+  drop_answer(entry);
+  if (entry.answered_at) answered_.erase(*std::exchange(entry.answered_at, std::nullopt));
+}
+
+void BridgeCalls::forget(Calls::iterator it) {
+  unlink(it->second);
+  calls_.erase(it);
 }
 
 }  // namespace orvel::bridge

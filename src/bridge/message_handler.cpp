@@ -49,13 +49,17 @@ void FallbackMessageHandler::operator()(std::string_view webview_label,
   };
   auto request = command_request_of(std::move(message), message_origin(sender, document_url));
   request.document = calling.document;
-  ipc::Responder responder = postmessage_responder(services_, std::move(route));
-  if (acceptance_.key_matches(request.invoke_key) &&
-      bridge_calls_.answer_resend(
-          {std::move(poster.webview_label), request.document, request.callback, request.error},
-          responder))
-    return;  // the bridge received it: its answer, never a second run
-  acceptance_.accept(std::move(calling.caller), std::move(request), std::move(responder));
+  if (acceptance_.key_matches(request.invoke_key)) {
+    BridgeCalls::Deliver resend = [services = services_, route](const KeptAnswer& answer) {
+      deliver_kept_answer(services, route, answer);
+    };
+    if (bridge_calls_.answer_resend(
+            {std::move(poster.webview_label), request.document, request.callback, request.error},
+            resend))
+      return;  // the bridge received it: its answer, never a second run
+  }
+  acceptance_.accept(std::move(calling.caller), std::move(request),
+                     postmessage_responder(services_, std::move(route)));
 }
 
 }  // namespace orvel::bridge

@@ -27,28 +27,37 @@ void send_once(const channels::ChannelServices& services, const PostMessageRoute
   channel.release();
 }
 
+bool channel_allowed(const PostMessageRoute& route) {
+  return route.command != ipc::kChannelFetchCommand && !route.custom_protocol_ipc_blocked;
+}
+
 }  // namespace
 
 void deliver_fallback_answer(const channels::ChannelServices& services,
                              const PostMessageRoute& route, ipc::CommandAnswer answer) {
-  const bool channel_allowed =
-      route.command != ipc::kChannelFetchCommand && !route.custom_protocol_ipc_blocked;
   std::string script;
   if (auto* failure = std::get_if<ipc::FailureAnswer>(&answer)) {
     script = json_callback_form(
         route.error, failure->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (auto* bytes = std::get_if<ipc::BytesAnswer>(&answer)) {
-    if (channel_allowed) return send_once(services, route, std::move(bytes->bytes));
+    if (channel_allowed(route)) return send_once(services, route, std::move(bytes->bytes));
     script = json_callback_form(route.callback, channels::byte_array_text(bytes->bytes));
   } else {
     auto& json = std::get<ipc::JsonAnswer>(answer);
     const bool structured =
         !json.text.empty() && (json.text.front() == '{' || json.text.front() == '[');
-    if (channel_allowed && structured)
+    if (channel_allowed(route) && structured)
       return send_once(services, route, channels::JsonText{std::move(json.text)});
     script = json_form(route, json.text);
   }
   (void)services.scripts.evaluate(route.document, std::move(script));
+}
+
+void deliver_kept_answer(const channels::ChannelServices& services, const PostMessageRoute& route,
+                         const KeptAnswer& answer) {
+  if (const auto* bytes = std::get_if<SharedBytes>(&answer); bytes && channel_allowed(route))
+    return send_once(services, route, bytes->bytes);
+  deliver_fallback_answer(services, route, answer_of(answer));
 }
 
 ipc::Responder postmessage_responder(channels::ChannelServices services, PostMessageRoute route) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bridge/bridge_calls.h"
 #include "channels/channel.h"
 #include "ipc/answer.h"
 
@@ -27,6 +28,11 @@ struct PostMessageRoute {
 // thread; a script that cannot be handed over is dropped.
 void deliver_fallback_answer(const channels::ChannelServices& services,
                              const PostMessageRoute& route, ipc::CommandAnswer answer);
+
+// As deliver_fallback_answer, for an answer the bridge's record keeps: raw bytes that go through a
+// callback channel are the kept ones, by reference, not a copy.
+void deliver_kept_answer(const channels::ChannelServices& services, const PostMessageRoute& route,
+                         const KeptAnswer& answer);
 
 // The responder of one fallback message. Released unanswered (a wrong invoke key), it sends
 // nothing.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -15,8 +18,18 @@ struct JsonText {
   friend bool operator==(const JsonText&, const JsonText&) = default;
 };
 
-// What one channel message carries: JSON text or raw bytes.
-using ChannelMessage = std::variant<JsonText, ipc::Bytes>;
+// Raw bytes that someone else keeps too (an answer kept for a resend): the message holds them by
+// reference, never a copy.
+using SharedBytes = std::shared_ptr<const ipc::Bytes>;
+
+// What one channel message carries: JSON text or raw bytes, its own or shared.
+using ChannelMessage = std::variant<JsonText, ipc::Bytes, SharedBytes>;
+
+// The raw bytes of a message that carries some (shared ones are never null).
+[[nodiscard]] inline std::span<const std::uint8_t> raw_bytes(const ChannelMessage& message) {
+  if (const auto* shared = std::get_if<SharedBytes>(&message)) return **shared;
+  return std::get<ipc::Bytes>(message);
+}
 
 [[nodiscard]] inline ChannelMessage json_message(const nlohmann::json& value) {
   return JsonText{value.dump()};

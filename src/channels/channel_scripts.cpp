@@ -21,7 +21,7 @@ void append_number(std::string& out, std::uint64_t value) {
 bool travels_inline(const ChannelMessage& message) {
   if (const auto* json = std::get_if<JsonText>(&message))
     return json->text.size() < kInlineJsonLimit;
-  return std::get<ipc::Bytes>(message).size() < kInlineRawLimit;
+  return raw_bytes(message).size() < kInlineRawLimit;
 }
 
 std::string callback_script(std::uint32_t callback, std::string_view argument) {
@@ -54,7 +54,7 @@ std::string inline_argument(const ChannelMessage& message, std::optional<std::ui
     support::append_json_expression(argument, json->text);
   } else {
     argument += "new Uint8Array(";
-    argument += byte_array_text(std::get<ipc::Bytes>(message));
+    argument += byte_array_text(raw_bytes(message));
     argument += ").buffer";
   }
   if (index) {

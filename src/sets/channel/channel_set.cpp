@@ -18,7 +18,10 @@ std::optional<ipc::CommandAnswer> fetch(ipc::CommandContext& context) {
   if (!message) return ipc::answer_failure("data not found");
   if (auto* json = std::get_if<channels::JsonText>(&*message))
     return ipc::JsonAnswer{std::move(json->text)};
-  return ipc::BytesAnswer{std::move(std::get<ipc::Bytes>(*message))};
+  if (auto* bytes = std::get_if<ipc::Bytes>(&*message)) return ipc::BytesAnswer{std::move(*bytes)};
+  // Bytes shared with the answer record: the answer is a copy, which the record counts in turn.
+  const auto raw = channels::raw_bytes(*message);
+  return ipc::BytesAnswer{ipc::Bytes(raw.begin(), raw.end())};
 }
 
 ipc::ServiceSet channel_set() {

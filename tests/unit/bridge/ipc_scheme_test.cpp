@@ -224,8 +224,8 @@ TEST_F(IpcSchemeTest, ReadsTheCallAsThePageSentIt) {
 // not, and neither is a request of another key, however many come.
 TEST_F(IpcSchemeTest, EveryCallOfTheKeyThatReachedTheShellIsRemembered) {
   const auto taken = [this](const CallKey& key) {
-    ipc::Responder responder([](ipc::CommandAnswer) {});
-    return calls_.answer_resend(key, responder);
+    BridgeCalls::Deliver resend = [](const KeptAnswer&) {};
+    return calls_.answer_resend(key, resend);
   };
   ASSERT_TRUE(serve(with_header(call(), "Wevra-Callback", "41")));
   ASSERT_TRUE(serve(
@@ -242,7 +242,7 @@ TEST_F(IpcSchemeTest, EveryCallOfTheKeyThatReachedTheShellIsRemembered) {
 }
 
 // A raw answer goes to the engine in the buffer the record keeps for a resend: one buffer, no copy;
-// the resend gets the same bytes.
+// the resend gets the same buffer.
 TEST_F(IpcSchemeTest, ARawAnswerIsSharedWithTheRecordNotCopied) {
   next_answer_ = ipc::BytesAnswer{ipc::Bytes(1 << 20, 7)};
   const auto response = serve(call());
@@ -252,10 +252,12 @@ TEST_F(IpcSchemeTest, ARawAnswerIsSharedWithTheRecordNotCopied) {
   EXPECT_EQ(header(*response, "Wevra-Response"), "ok");
   EXPECT_EQ(response->shared_body.use_count(), 2);  // the response's and the record's
   EXPECT_EQ(response->body_bytes().size(), std::size_t{1} << 20);
-  std::optional<ipc::CommandAnswer> resent;
-  ipc::Responder responder([&resent](ipc::CommandAnswer a) { resent = std::move(a); });
-  ASSERT_TRUE(calls_.answer_resend({"main", 7, 1, 2}, responder));
-  EXPECT_EQ(resent, next_answer_);
+  const ipc::Bytes* resent = nullptr;
+  BridgeCalls::Deliver resend = [&resent](const KeptAnswer& kept) {
+    resent = std::get<SharedBytes>(kept).bytes.get();
+  };
+  ASSERT_TRUE(calls_.answer_resend({"main", 7, 1, 2}, resend));
+  EXPECT_EQ(resent, response->shared_body.get());
 }
 
 // The responder is let go at once, unanswered: the windowing layer then ends the request as a

@@ -46,6 +46,19 @@ struct Routing : ::testing::Test {
     const Scripts all = scripts.scripts();
     return Scripts(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
   }
+  // The same for an answer the bridge's record keeps, as a resend gets it.
+  Scripts deliver_kept(const KeptAnswer& answer, bool blocked) {
+    const std::size_t before = scripts.scripts().size();
+    deliver_kept_answer(services,
+                        PostMessageRoute{.document = main,
+                                         .command = "plugin:app|version",
+                                         .callback = 11,
+                                         .error = 22,
+                                         .custom_protocol_ipc_blocked = blocked},
+                        answer);
+    const Scripts all = scripts.scripts();
+    return Scripts(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  }
 };
 
 std::string fetch_of(std::uint32_t data_id, std::uint32_t callback = 11) {
@@ -69,6 +82,39 @@ TEST_F(Routing, WithTheBridgeOpenObjectsAndBytesTakeACallbackChannel) {
   EXPECT_EQ(deliver(ipc::answer_failure("Command x not allowed by ACL"), false),
             Scripts{run("22", "\"Command x not allowed by ACL\"")});
   EXPECT_FALSE(queue.take(1, main).has_value());
+}
+
+// A kept answer reaches the page as the same answer would: large raw bytes are queued for the
+// page's fetch as the very buffer the record keeps, so that resends of one answer hold one copy.
+TEST_F(Routing, AKeptAnswerGoesAsItsAnswerWouldWithLargeBytesQueuedByReference) {
+  const auto large = std::make_shared<const ipc::Bytes>(4096, 9);
+  for (const bool blocked : {false, true}) {
+    for (const ipc::CommandAnswer& answer :
+         {ipc::CommandAnswer{ipc::JsonAnswer{kLargeObject}}, ipc::answer_json(42),
+          ipc::answer_failure("refused"), ipc::CommandAnswer{ipc::BytesAnswer{{0, 10, 255}}},
+          ipc::CommandAnswer{ipc::BytesAnswer{*large}}}) {
+      const std::uint32_t id = ids.load();
+      const Scripts expected = deliver(answer, blocked);
+      const Scripts got = deliver_kept(kept_answer(answer), blocked);
+      if (expected != Scripts{fetch_of(id)}) {
+        EXPECT_EQ(got, expected) << blocked;
+        continue;
+      }
+      // Queued, each under an id of its own, with the same content.
+      EXPECT_EQ(got, Scripts{fetch_of(id + 1)});
+      const auto first = queue.take(id, main), second = queue.take(id + 1, main);
+      ASSERT_TRUE(first && second);
+      if (std::holds_alternative<channels::JsonText>(*first))
+        EXPECT_EQ(*first, *second);
+      else
+        EXPECT_TRUE(std::ranges::equal(channels::raw_bytes(*first), channels::raw_bytes(*second)));
+    }
+  }
+  const std::uint32_t id = ids.load();
+  EXPECT_EQ(deliver_kept(SharedBytes{large}, false), Scripts{fetch_of(id)});
+  const auto queued = queue.take(id, main);
+  ASSERT_TRUE(queued && std::holds_alternative<channels::SharedBytes>(*queued));
+  EXPECT_EQ(std::get<channels::SharedBytes>(*queued).get(), large.get());
 }
 
 TEST_F(Routing, WithTheBridgeBlockedEveryAnswerIsACallbackScript) {

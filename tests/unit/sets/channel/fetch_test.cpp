@@ -34,6 +34,7 @@ TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
   ids.store(5);
   ASSERT_EQ(queue.add(main, channels::JsonText{R"({"big":true})"}), 5u);
   ASSERT_EQ(queue.add(main, ipc::Bytes{0, 10, 255}), 6u);
+  ASSERT_EQ(queue.add(main, std::make_shared<const ipc::Bytes>(ipc::Bytes{3, 4})), 7u);
   const ipc::CommandAnswer missing = ipc::answer_failure("missing channel id header");
   const std::pair<std::optional<std::string>, ipc::CommandAnswer> cases[] = {
       {"a", missing},
@@ -46,6 +47,7 @@ TEST_F(FetchFixture, TakesTheMessageNamedByTheHeaderOrAnswersTheFailures) {
       {"+5", ipc::JsonAnswer{R"({"big":true})"}},    // JSON as a JSON answer, as it stands
       {"5", ipc::answer_failure("data not found")},  // taken by the fetch before
       {"0006", ipc::BytesAnswer{{0, 10, 255}}},      // bytes as a raw answer
+      {"7", ipc::BytesAnswer{{3, 4}}},               // shared ones too
       {"4294967295", ipc::answer_failure("data not found")},
   };
   for (const auto& [header, expected] : cases) {
