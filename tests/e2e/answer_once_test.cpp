@@ -95,7 +95,8 @@ TEST(AnswerOnce, ALargeAnswerCutByANavigationReachesItsResend) {
     const json r = run_page("answer_large.html",
                             {.serve_more = serve_leaves,
                              .query = "size=" + std::to_string(c.size) +
-                                      "&count=" + std::to_string(c.count) + "&how=" + c.how});
+                                      "&count=" + std::to_string(c.count) + "&how=" + c.how,
+                             .report_within = std::chrono::seconds(180)});
     ASSERT_FALSE(r.contains("crashed")) << r.dump(2);
     EXPECT_EQ(r["url"], "/dashboard/");  // nothing committed
     EXPECT_GE(r["resends"], c.count) << "a request was not cut: " << r.dump();

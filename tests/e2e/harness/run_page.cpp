@@ -17,7 +17,7 @@ nlohmann::json run_page(const std::string& page_file, PageSetup setup) {
   server.route("/report", [](const HttpRequest&) { return HttpResponse{.body = "ok"}; });
   AppProcess app({.frontend_url = server.url(
                       "/dashboard/" + (setup.query.empty() ? std::string() : "?" + setup.query))});
-  const auto report = server.wait_for("/report", 60s);
+  const auto report = server.wait_for("/report", setup.report_within);
   EXPECT_TRUE(report) << app.stderr_text();
   if (!report) return {};
   app.terminate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +20,9 @@ struct PageSetup {
   std::function<void(LoopbackServer&)> serve_more;
   // The query of the address the shell opens ("a=1&b=2"), none when empty.
   std::string query;
+  // How long the page may take to report: pages that move hundreds of megabytes need longer on a
+  // loaded machine.
+  std::chrono::seconds report_within{60};
 };
 
 // Starts the shell on a page of tests/e2e/pages served at "/dashboard/", waits for the page's one
