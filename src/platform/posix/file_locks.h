@@ -1,0 +1,17 @@
+#pragma once
+
+// Advisory locks that other programs hold on a file, for a whole-file write that must not take the
+// file's name away from under them.
+#ifndef _WIN32
+
+namespace orvel::platform::posix {
+
+// Whether anyone but `file`'s own open file description holds an advisory lock on any part of the
+// file: an fcntl lock (a process's, or an open file description's) or a flock, shared or
+// exclusive. Takes no lock that outlives the call. False where the file system keeps no locks
+// (nobody can hold one there).
+[[nodiscard]] bool locked_by_others(int file);
+
+}  // namespace orvel::platform::posix
+
+#endif  // _WIN32
