@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -35,6 +37,7 @@
 #include "common/extended_attributes.h"
 #include "common/missing_tool.h"
 #include "platform/os_file.h"
+#include "platform/posix/file_attributes.h"
 #include "platform/posix/file_replacement.h"
 
 namespace orvel::platform {
@@ -405,6 +408,310 @@ TEST_F(FileReplacement, AFileWithOtherNamesIsWrittenInPlaceOnceTheContentIsCompl
   EXPECT_EQ(contents("b.txt"), "new");
   EXPECT_EQ(stdfs::hard_link_count(root_ / "a.txt"), 2u);
   EXPECT_EQ(names(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// The new file is asked only for the changes it needs: no owner where it has the old one's already,
+// no permission bits where they are the same. A file system that refuses every change of owner
+// (here a call that always answers EPERM, as a FUSE mount with chown denied does) still replaces
+// a file of the writer's own; where a change that is needed is refused, the file is written in
+// place and keeps what it had; any other failure of it fails the write.
+TEST_F(FileReplacement, OnlyChangesTheNewFileNeedsAreAskedForAndARefusedOneGoesInPlace) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool other_owner;  // the file belongs to another user (the superuser only)
+    int mode_answer;   // what changing the permission bits answers
+    std::vector<std::string> asked;
+    const char* outcome;  // "replaced", "in place" or the failure text
+  };
+  const std::vector<Case> cases = {
+      {"the writer's own, bits as a new file's", 0600, false, 0, {}, "replaced"},
+      {"the writer's own, other bits", 0644, false, 0, {"mode 644"}, "replaced"},
+      {"bits refused", 0644, false, EPERM, {"mode 644"}, "in place"},
+      {"bits not supported", 0604, false, EOPNOTSUPP, {"mode 604"}, "in place"},
+      {"bits failing", 0644, false, EIO, {"mode 644"}, "Input/output error (os error 5)"},
+      {"another user's", 0600, true, 0, {"owner 4242:4242"}, "in place"},
+  };
+  std::vector<std::string> asked;
+  int mode_answer = 0;
+  const auto files = posix::file_replacer_with(
+      {.change_owner =
+           [&asked](int, uid_t owner, gid_t group) {
+             asked.push_back("owner " + std::to_string(owner) + ":" + std::to_string(group));
+             return EPERM;
+           },
+       .change_mode =
+           [&](int file, mode_t mode) {
+             char octal[8];
+             std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+             asked.push_back(std::string("mode ") + octal);
+             if (mode_answer != 0) return mode_answer;
+             return ::fchmod(file, mode) == 0 ? 0 : errno;
+           }});
+  for (const Case& c : cases) {
+    if (c.other_owner && ::geteuid() != 0) continue;  // only the superuser gives files away
+    put("a.txt", "old content");
+    const std::string path = (root_ / "a.txt").string();
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    asked.clear();
+    mode_answer = c.mode_answer;
+    std::string outcome;
+    auto begun = files->begin(root_ / "a.txt", {});
+    if (!begun) {
+      outcome = begun.error().message;
+    } else {
+      auto& write = *begun.value();
+      const auto committed = write_and_commit(write, "new");
+      ASSERT_TRUE(committed.ok()) << c.what << ": " << committed.error().message;
+      outcome = committed.value() == Commit::done ? "replaced" : "in place";
+      if (committed.value() == Commit::write_in_place) {
+        EXPECT_EQ(contents("a.txt"), "old content") << c.what;
+        ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok()) << c.what;
+      }
+    }
+    begun = support::Error{};
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(contents("a.txt"), outcome.find("error") == std::string::npos ? "new" : "old content")
+        << c.what;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+    EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+    EXPECT_EQ(after.st_ino != before.st_ino, outcome == "replaced") << c.what;
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << c.what;
+  }
+}
+
+// An attribute the new file already has with the old file's value is not set again, so one the
+// writer may read but not set (a file capability, for a process without CAP_SETFCAP) is no reason
+// to leave the rename when it is the same on both; a differing one still is. Run as another user
+// in a child process.
+TEST_F(FileReplacement, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to set a file capability)");
+  constexpr uid_t kWriter = 65534;
+  const auto capability = [](std::uint32_t permitted) {
+    vfs_cap_data data{};
+    data.magic_etc = VFS_CAP_REVISION_2;
+    data.data[0].permitted = permitted;
+    return std::string(reinterpret_cast<const char*>(&data), XATTR_CAPS_SZ_2);
+  };
+  const std::string same = capability(1u << CAP_NET_BIND_SERVICE);
+  struct Case {
+    const char* what;
+    std::string to;  // the capability `to` has already
+    posix::AttributeCopy outcome;
+  };
+  const std::vector<Case> cases = {
+      {"the same value", same, posix::AttributeCopy::unchanged},
+      {"another value", capability(1u << CAP_CHOWN), posix::AttributeCopy::failed}};
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const Case& c : cases) {
+    for (const char* name : {"from", "to"}) {
+      put(name, "x");
+      ASSERT_EQ(::chown((root_ / name).c_str(), kWriter, kWriter), 0);
+      const std::string& value = std::string_view(name) == "from" ? same : c.to;
+      ASSERT_EQ(
+          ::setxattr((root_ / name).c_str(), "security.capability", value.data(), value.size(), 0),
+          0)
+          << std::strerror(errno);
+    }
+    const auto as_writer = [&] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kWriter, kWriter, kWriter) != 0 ||
+          ::setresuid(kWriter, kWriter, kWriter) != 0) {
+        std::_Exit(100);
+      }
+      const int from = ::open((root_ / "from").c_str(), O_RDONLY);
+      const int to = ::open((root_ / "to").c_str(), O_WRONLY);
+      if (from < 0 || to < 0) std::_Exit(101);
+      std::_Exit(static_cast<int>(posix::copy_extended_attributes(from, to)));
+    };
+    EXPECT_EXIT(as_writer(), ::testing::ExitedWithCode(static_cast<int>(c.outcome)), "") << c.what;
+  }
+}
+
+// A process that holds the lock of a file, in another process or through another open file
+// description, until it is asked to write its update under it.
+class LockHolder {
+ public:
+  enum class Kind { flock_exclusive, flock_shared, fcntl_write, fcntl_read_range, ofd_write };
+
+  LockHolder(const stdfs::path& file, Kind kind) {
+    int ready[2];
+    int go[2];
+    if (::pipe(ready) != 0) return;
+    if (::pipe(go) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      const int held = ::open(file.c_str(), O_RDWR);
+      if (held < 0 || !lock(held, kind)) ::_exit(1);
+      char byte = 'r';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+      if (::read(go[0], &byte, 1) != 1) ::_exit(0);  // dropped without an update
+      const bool updated = ::pwrite(held, "UPDATED!", 8, 0) == 8;
+      // Still locked: the one who asked looks at that before it reads the update.
+      if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) < 0) ::_exit(3);
+      ::_exit(updated ? 0 : 4);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    ready_ = ready[0];
+    go_ = go[1];
+    char byte = 0;
+    holds_ = pid_ > 0 && ::read(ready_, &byte, 1) == 1;
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() { (void)end(); }
+
+  [[nodiscard]] bool holds() const { return holds_; }
+
+  // The holder writes "UPDATED!" over the first bytes through its own descriptor, still locked.
+  [[nodiscard]] bool update() {
+    char byte = 'u';
+    return ::write(go_, &byte, 1) == 1 && ::read(ready_, &byte, 1) == 1;
+  }
+
+  // Lets go of the lock; true when the holder did all it was asked.
+  bool end() {
+    if (go_ >= 0) ::close(go_);
+    if (ready_ >= 0) ::close(ready_);
+    go_ = ready_ = -1;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  static bool lock(int file, Kind kind) {
+    struct flock range {};
+    range.l_whence = SEEK_SET;
+    switch (kind) {
+      case Kind::flock_exclusive:
+        return ::flock(file, LOCK_EX) == 0;
+      case Kind::flock_shared:
+        return ::flock(file, LOCK_SH) == 0;
+      case Kind::fcntl_write:
+        range.l_type = F_WRLCK;
+        return ::fcntl(file, F_SETLK, &range) == 0;
+      case Kind::fcntl_read_range:
+        range.l_type = F_RDLCK;
+        range.l_start = 4;
+        range.l_len = 4;
+        return ::fcntl(file, F_SETLK, &range) == 0;
+      case Kind::ofd_write:
+        range.l_type = F_WRLCK;
+        return ::fcntl(file, F_OFD_SETLK, &range) == 0;
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_ = -1;
+  int go_ = -1;
+  bool holds_ = false;
+};
+
+// Whether a third program, opening the file's name now, gets an exclusive lock of the kind at once
+// (flock, or an fcntl write lock over the whole file). It lets go of it right away.
+bool third_gets_lock(const stdfs::path& file, LockHolder::Kind kind) {
+  const int opened = ::open(file.c_str(), O_RDWR);
+  if (opened < 0) return false;
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  const bool flock_kind =
+      kind == LockHolder::Kind::flock_exclusive || kind == LockHolder::Kind::flock_shared;
+  const bool got = flock_kind ? ::flock(opened, LOCK_EX | LOCK_NB) == 0
+                              : ::fcntl(opened, F_OFD_SETLK, &range) == 0;
+  ::close(opened);
+  return got;
+}
+
+// Another program's lock belongs to the file, not to its name: a file that another process holds
+// a lock on (flock or fcntl, shared or exclusive, on any part of it), whether taken before the
+// write began or while it wrote, is written in place once the new content is complete, as the
+// plain write would write it. The lock still holds afterwards (a third program does not get it),
+// and the holder's update under its lock lands in the file the name leads to. A file nobody locks
+// is replaced, and the look at its locks leaves none behind.
+TEST_F(FileReplacement, AFileAnotherProgramLocksIsWrittenInPlaceAndTheLockKeepsItsMeaning) {
+  using Kind = LockHolder::Kind;
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool during;  // locked once the write has begun
+  };
+  const std::vector<Case> cases = {
+      {"flock, exclusive", Kind::flock_exclusive, false},
+      {"flock, shared", Kind::flock_shared, false},
+      {"flock taken while the write runs", Kind::flock_exclusive, true},
+      {"fcntl write lock", Kind::fcntl_write, false},
+      {"fcntl read lock on four bytes", Kind::fcntl_read_range, false},
+      {"fcntl lock taken while the write runs", Kind::fcntl_write, true},
+      {"open file description lock", Kind::ofd_write, false},
+  };
+  const std::string content = "the new content, longer than the old";
+  for (const Case& c : cases) {
+    put("a.txt", "old content");
+    const stdfs::path file = root_ / "a.txt";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::optional<LockHolder> holder;
+    if (!c.during) holder.emplace(file, c.kind);
+    auto write = begin("a.txt");
+    ASSERT_TRUE(write);
+    if (c.during) holder.emplace(file, c.kind);
+    ASSERT_TRUE(holder->holds()) << c.what;
+    const auto committed = write_and_commit(*write, content);
+    ASSERT_TRUE(committed.ok()) << c.what << ": " << committed.error().message;
+    ASSERT_EQ(committed.value(), Commit::write_in_place) << c.what;
+    EXPECT_EQ(contents("a.txt"), "old content") << c.what;
+    ASSERT_TRUE(write->write_in_place(bytes_of(content)).ok()) << c.what;
+    write.reset();
+    EXPECT_FALSE(third_gets_lock(file, c.kind)) << c.what << ": the lock no longer holds";
+    ASSERT_TRUE(holder->update()) << c.what;
+    EXPECT_FALSE(third_gets_lock(file, c.kind)) << c.what << ": the lock no longer holds";
+    EXPECT_TRUE(holder->end()) << c.what;
+    EXPECT_EQ(contents("a.txt"), "UPDATED!" + content.substr(8)) << c.what;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << c.what;
+  }
+
+  // Nobody's lock: replaced, and the look took none that stays on the old file while the write
+  // still holds it open (nor one of this process's fcntl locks, which any descriptor of the file
+  // would end when closed).
+  put("a.txt", "old content");
+  const int old_file = ::open((root_ / "a.txt").c_str(), O_RDWR);
+  ASSERT_GE(old_file, 0);
+  auto write = begin("a.txt");
+  ASSERT_TRUE(write);
+  const auto committed = write_and_commit(*write, content);
+  ASSERT_TRUE(committed.ok()) << committed.error().message;
+  EXPECT_EQ(committed.value(), Commit::done);
+  EXPECT_EQ(contents("a.txt"), content);
+  EXPECT_EQ(::flock(old_file, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(old_file, F_OFD_SETLK, &range), 0) << std::strerror(errno);
+  ::close(old_file);
 }
 
 // A write that goes in place and finds that the name no longer leads to the file it opened
