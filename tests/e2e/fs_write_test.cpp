@@ -518,8 +518,13 @@ TEST(FsWrite, AMountThatRefusesEveryChangeOfOwnerStillReplacesTheFileSoAHardKill
     EXPECT_EQ(app.app->wait_exit(20s), 128 + SIGKILL) << when;
     const auto fill = uniform_fill(kept, kLarge);
     EXPECT_TRUE(at_half ? fill == 1 : fill == 1 || fill == 2) << when << ": a mix or a short file";
-    if (!at_half)
-      std::cout << when << ": " << (fill == 2 ? "the new file" : "the old file") << "\n";
+    if (!at_half) {
+      std::cout << when << ": "
+                << (fill == 2   ? "the new file"
+                    : fill == 1 ? "the old file"
+                                : "damaged")
+                << "\n";
+    }
     const auto left = names_besides(source, {"big.bin"});
     for (const std::string& name : left) EXPECT_TRUE(is_new_file_of(name, "big.bin")) << name;
     if (at_half) {
