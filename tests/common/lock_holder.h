@@ -33,7 +33,8 @@ class LockHolder {
       if (held < 0 || !lock(held, kind)) ::_exit(1);
       char byte = 'r';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-      if (::read(go[0], &byte, 1) != 1) ::_exit(0);  // dropped without an update
+      // Asked by a byte, not by the pipe's end: holders made later hold copies of its other end.
+      if (::read(go[0], &byte, 1) != 1 || byte != 'u') ::_exit(0);  // ended without an update
       const bool updated = ::pwrite(held, "UPDATED!", 8, 0) == 8;
       // Still locked: the one who asked looks at that before it reads the update.
       if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) < 0) ::_exit(3);
@@ -60,7 +61,11 @@ class LockHolder {
 
   // Lets go of the lock; true when the holder did all it was asked.
   bool end() {
-    if (go_ >= 0) ::close(go_);
+    if (go_ >= 0) {
+      const char byte = 'e';
+      (void)::write(go_, &byte, 1);
+      ::close(go_);
+    }
     if (ready_ >= 0) ::close(ready_);
     go_ = ready_ = -1;
     if (pid_ <= 0) return false;
