@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "common/piped_child.h"
 
 namespace orvel::tests {
 
@@ -16,37 +17,19 @@ class LockHolder {
  public:
   enum class Kind { flock_exclusive, flock_shared, fcntl_write, fcntl_read_range, ofd_write };
 
-  LockHolder(const std::filesystem::path& file, Kind kind) {
-    int ready[2];
-    int go[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(go) != 0) {
-      ::close(ready[0]);
-      ::close(ready[1]);
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      const int held = ::open(file.c_str(), O_RDWR);
-      if (held < 0 || !lock(held, kind)) ::_exit(1);
-      char byte = 'r';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-      // Asked by a byte, not by the pipe's end: holders made later hold copies of its other end.
-      if (::read(go[0], &byte, 1) != 1 || byte != 'u') ::_exit(0);  // ended without an update
-      const bool updated = ::pwrite(held, "UPDATED!", 8, 0) == 8;
-      // Still locked: the one who asked looks at that before it reads the update.
-      if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) < 0) ::_exit(3);
-      ::_exit(updated ? 0 : 4);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    ready_ = ready[0];
-    go_ = go[1];
-    char byte = 0;
-    holds_ = pid_ > 0 && ::read(ready_, &byte, 1) == 1;
-  }
+  LockHolder(const std::filesystem::path& file, Kind kind)
+      : child_([&file, kind](int from_test, int to_test) {
+          const int held = ::open(file.c_str(), O_RDWR);
+          if (held < 0 || !lock(held, kind)) return 1;
+          char byte = 'r';
+          if (::write(to_test, &byte, 1) != 1) return 2;
+          if (::read(from_test, &byte, 1) != 1 || byte != 'u') return 0;  // ended, no update
+          const bool updated = ::pwrite(held, "UPDATED!", 8, 0) == 8;
+          // Still locked: the test looks at that before it reads the update.
+          if (::write(to_test, &byte, 1) != 1 || ::read(from_test, &byte, 1) < 0) return 3;
+          return updated ? 0 : 4;
+        }),
+        holds_(child_.receive()) {}
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
   ~LockHolder() { (void)end(); }
@@ -54,25 +37,12 @@ class LockHolder {
   [[nodiscard]] bool holds() const { return holds_; }
 
   // The holder writes "UPDATED!" over the first bytes through its own descriptor, still locked.
-  [[nodiscard]] bool update() {
-    char byte = 'u';
-    return ::write(go_, &byte, 1) == 1 && ::read(ready_, &byte, 1) == 1;
-  }
+  [[nodiscard]] bool update() const { return child_.send('u') && child_.receive(); }
 
   // Lets go of the lock; true when the holder did all it was asked.
   bool end() {
-    if (go_ >= 0) {
-      const char byte = 'e';
-      (void)::write(go_, &byte, 1);
-      ::close(go_);
-    }
-    if (ready_ >= 0) ::close(ready_);
-    go_ = ready_ = -1;
-    if (pid_ <= 0) return false;
-    int status = 0;
-    const bool waited = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    (void)child_.send('e');
+    return child_.wait();
   }
 
   static bool lock(int file, Kind kind) {
@@ -99,9 +69,7 @@ class LockHolder {
   }
 
  private:
-  pid_t pid_ = -1;
-  int ready_ = -1;
-  int go_ = -1;
+  PipedChild child_;
   bool holds_ = false;
 };
 

@@ -37,6 +37,7 @@
 #include "common/extended_attributes.h"
 #include "common/lock_holder.h"
 #include "common/missing_tool.h"
+#include "common/piped_child.h"
 #include "platform/os_file.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/file_replacement.h"
@@ -733,34 +734,17 @@ TEST_F(FileReplacement, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
 // ended (or this goes), then abandons it, which removes the file.
 class WriteInAnotherProcess {
  public:
-  explicit WriteInAnotherProcess(const stdfs::path& target) {
-    int ready[2];
-    int end[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(end) != 0) {
-      ::close(ready[0]);
-      ::close(ready[1]);
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(end[1]);
-      auto begun = system_file_replacer().begin(target, {});
-      if (!begun || !begun.value()->write_all(bytes_of("running"))) ::_exit(1);
-      char byte = 'r';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-      (void)::read(end[0], &byte, 1);  // returns once the other end is closed
-      begun.value().reset();
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(end[0]);
-    end_ = end[1];
-    char byte = 0;
-    started_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-  }
+  explicit WriteInAnotherProcess(const stdfs::path& target)
+      : child_([&target](int from_test, int to_test) {
+          auto begun = system_file_replacer().begin(target, {});
+          if (!begun || !begun.value()->write_all(bytes_of("running"))) return 1;
+          char byte = 'r';
+          if (::write(to_test, &byte, 1) != 1) return 2;
+          (void)::read(from_test, &byte, 1);
+          begun.value().reset();
+          return 0;
+        }),
+        started_(child_.receive()) {}
   WriteInAnotherProcess(const WriteInAnotherProcess&) = delete;
   WriteInAnotherProcess& operator=(const WriteInAnotherProcess&) = delete;
   ~WriteInAnotherProcess() { (void)end(); }
@@ -770,18 +754,12 @@ class WriteInAnotherProcess {
 
   // Ends the write; true when the process abandoned it and exited cleanly.
   bool end() {
-    if (end_ >= 0) ::close(end_);
-    end_ = -1;
-    if (pid_ <= 0) return false;
-    int status = 0;
-    const bool waited = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    (void)child_.send('e');
+    return child_.wait();
   }
 
  private:
-  pid_t pid_ = -1;
-  int end_ = -1;
+  tests::PipedChild child_;
   bool started_ = false;
 };
 
