@@ -8,8 +8,6 @@
 
 #include <cerrno>
 
-#include "support/mutex.h"
-
 namespace orvel::platform::posix {
 namespace {
 
@@ -34,15 +32,10 @@ bool fcntl_locked(int file) {
   return query.l_type != F_UNLCK;
 }
 
-// Writes of this process probe one at a time, so that two writes of the same file never take
-// each other's probe for a holder.
-support::Mutex probing;
-
 // A flock of anyone else, shared or exclusive, keeps an exclusive one out. The lock the probe gets
 // when nobody holds one is given back at once; for that instant another program's try without
 // waiting fails as if the file were locked, and one that waits, waits that long.
 bool flock_locked(int file) {
-  const support::MutexLock lock(probing);
   while (::flock(file, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return errno == EWOULDBLOCK;  // anything else: no flock here
   }

@@ -8,8 +8,9 @@ namespace orvel::platform::posix {
 
 // Whether anyone but `file`'s own open file description holds an advisory lock on any part of the
 // file: an fcntl lock (a process's, or an open file description's) or a flock, shared or
-// exclusive. Takes no lock that outlives the call. False where the file system keeps no locks
-// (nobody can hold one there).
+// exclusive. Takes no lock that outlives the call, but holds a flock for an instant: two threads
+// looking at one file at once may each see the other's, so callers look one at a time. False
+// where the file system keeps no locks (nobody can hold one there).
 [[nodiscard]] bool locked_by_others(int file);
 
 }  // namespace orvel::platform::posix

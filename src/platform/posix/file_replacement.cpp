@@ -340,13 +340,23 @@ class NewFileWrite final : public ReplacingWrite {
   support::Result<Commit> commit() override {
     if (committed_) return Commit::done;
     if (in_place_planned_) return Commit::write_in_place;
-    // Another program's advisory lock belongs to the file, not to its name: renamed over, the
-    // holder would go on under its lock in a file nobody finds, and the next program to lock the
-    // name would get the new file at once. Looked at here, right before the rename, since a lock
-    // taken while the content was written counts as much as one held at the start.
-    if (old_ && posix::locked_by_others(old_.get())) return Commit::write_in_place;
-    if (const int error = live_files().rename(id_, target_, keep_existing_, calls_.rename);
-        error != 0) {
+    int error = 0;
+    {
+      // One write of this process at a time looks at locks and renames, so that none takes
+      // another's look, or the lock another's new file holds until just after its rename, for a
+      // program's lock.
+      static support::Mutex renaming;
+      const support::MutexLock one_at_a_time(renaming);
+      // Another program's advisory lock belongs to the file, not to its name: renamed over, the
+      // holder would go on under its lock in a file nobody finds, and the next program to lock
+      // the name would get the new file at once. Looked at here, right before the rename, since a
+      // lock taken while the content was written counts as much as one held at the start.
+      if (old_ && posix::locked_by_others(old_.get())) return Commit::write_in_place;
+      error = live_files().rename(id_, target_, keep_existing_, calls_.rename);
+      // Its name is the target's now, where the lock would stand for another program's.
+      if (error == 0) (void)::flock(file_.get(), LOCK_UN);
+    }
+    if (error != 0) {
       if (old_ && !keep_existing_ && posix::refused_for_owner_or_mount(error)) {
         return Commit::write_in_place;
       }

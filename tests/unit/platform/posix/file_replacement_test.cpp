@@ -592,7 +592,8 @@ TEST_F(FileReplacement, AFileAnotherProgramLocksIsWrittenInPlaceAndTheLockKeepsI
 
   // Nobody's lock: replaced, and the look took none that stays on the old file while the write
   // still holds it open (nor one of this process's fcntl locks, which any descriptor of the file
-  // would end when closed).
+  // would end when closed); nor does the new file, now under the name, keep the lock it held while
+  // it was being written.
   put("a.txt", "old content");
   const int old_file = ::open((root_ / "a.txt").c_str(), O_RDWR);
   ASSERT_GE(old_file, 0);
@@ -602,6 +603,7 @@ TEST_F(FileReplacement, AFileAnotherProgramLocksIsWrittenInPlaceAndTheLockKeepsI
   ASSERT_TRUE(committed.ok()) << committed.error().message;
   EXPECT_EQ(committed.value(), Commit::done);
   EXPECT_EQ(contents("a.txt"), content);
+  EXPECT_TRUE(tests::third_gets_lock(root_ / "a.txt", Kind::flock_exclusive));
   EXPECT_EQ(::flock(old_file, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
   struct flock range {};
   range.l_type = F_WRLCK;
@@ -813,6 +815,7 @@ TEST_F(FileReplacement, ConcurrentWritersLeaveOneCompleteContentAndReadersNeverS
   put("shared.bin", std::string(kSize, 'a'));
   std::atomic<bool> writing{true};
   std::atomic<int> mixed{0};
+  std::atomic<int> in_place{0};
   std::thread reader([&] {
     while (writing.load()) {
       const std::string seen = contents("shared.bin");
@@ -829,7 +832,15 @@ TEST_F(FileReplacement, ConcurrentWritersLeaveOneCompleteContentAndReadersNeverS
         auto begun = system_file_replacer().begin(root_ / "shared.bin", {});
         if (!begun) continue;
         auto& write = *begun.value();
-        if (write.write_all(bytes_of(content)) && write.flush()) (void)write.commit();
+        if (!write.write_all(bytes_of(content)) || !write.flush()) continue;
+        // Each other's new files and looks at locks are no program's lock on the file: none goes
+        // in place over a file that still has the name (a file another write replaced between
+        // this one's opening and its look answers so, and its write in place is refused).
+        const auto committed = write.commit();
+        if (committed && committed.value() == Commit::write_in_place &&
+            write.write_in_place(bytes_of(content))) {
+          ++in_place;
+        }
       }
     });
   }
@@ -837,6 +848,7 @@ TEST_F(FileReplacement, ConcurrentWritersLeaveOneCompleteContentAndReadersNeverS
   writing = false;
   reader.join();
   EXPECT_EQ(mixed.load(), 0);
+  EXPECT_EQ(in_place.load(), 0);
   const std::string last = contents("shared.bin");
   ASSERT_EQ(last.size(), kSize);
   EXPECT_EQ(last.find_first_not_of(last.front()), std::string::npos);
