@@ -33,13 +33,11 @@ bool fcntl_locked(int file) {
 }
 
 // A flock of anyone else, shared or exclusive, keeps an exclusive one out. The lock the probe gets
-// when nobody holds one is given back at once; for that instant another program's try without
-// waiting fails as if the file were locked, and one that waits, waits that long.
+// when nobody holds one stays with `file` for the caller to give back (see locked_by_others).
 bool flock_locked(int file) {
   while (::flock(file, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return errno == EWOULDBLOCK;  // anything else: no flock here
   }
-  (void)::flock(file, LOCK_UN);
   return false;
 }
 

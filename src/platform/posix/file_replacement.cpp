@@ -353,8 +353,15 @@ class NewFileWrite final : public ReplacingWrite {
       // lock taken while the content was written counts as much as one held at the start.
       if (old_ && posix::locked_by_others(old_.get())) return Commit::write_in_place;
       error = live_files().rename(id_, target_, keep_existing_, calls_.rename);
-      // Its name is the target's now, where the lock would stand for another program's.
-      if (error == 0) (void)::flock(file_.get(), LOCK_UN);
+      if (error == 0) {
+        // The new file's name is the target's now, where the lock it held while written would
+        // stand for another program's; the old file holds the look's. Closing both gives them
+        // back: nothing writes either any more.
+        file_.reset();
+        old_.reset();
+      } else if (old_) {
+        (void)::flock(old_.get(), LOCK_UN);
+      }
     }
     if (error != 0) {
       if (old_ && !keep_existing_ && posix::refused_for_owner_or_mount(error)) {

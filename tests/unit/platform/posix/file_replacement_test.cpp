@@ -291,6 +291,9 @@ TEST_F(FileReplacement, ARenameRefusedForOwnerOrMountLeavesTheWriteToTheFileItse
     EXPECT_EQ(committed.value(), Commit::write_in_place) << error;
     EXPECT_EQ(contents("a.txt"), "old content") << error;
     EXPECT_EQ(names().size(), 2u) << error;  // the new file waits for the write in place
+    // The look at the file's locks before the rename took none that stays.
+    EXPECT_TRUE(tests::third_gets_lock(root_ / "a.txt", tests::LockHolder::Kind::flock_exclusive))
+        << error;
     ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok()) << error;
     EXPECT_EQ(contents("a.txt"), "new") << error;
     EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << error;
