@@ -13,12 +13,14 @@ run=(librsvg2-common libgl1-mesa-dri)
 # the page scripts, X servers with a window manager for the end-to-end tests, the desktop entry's
 # validator for the install test, and an ext4 file system of its own (mkfs.ext4, mount -o loop)
 # for the whole-file writes' immutable folder where the temporary folder's file system has no
-# immutable flag, and the ACL tools (getfacl, setfacl) for the whole-file writes' ACL'd files.
+# immutable flag, the ACL tools (getfacl, setfacl) for the whole-file writes' ACL'd files, and
+# bindfs over FUSE (fuse3: its mount helper, /dev/fuse's users) for a mount that refuses changes of
+# owner.
 test=(clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix nodejs
   xvfb xauth dbus-x11 libx11-dev libxtst-dev
   openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  desktop-file-utils e2fsprogs mount acl)
+  desktop-file-utils e2fsprogs mount acl bindfs fuse3)
 packages=("${build[@]}" "${run[@]}" "${test[@]}")
 
 # Further packages a script needs may be named as arguments.

@@ -104,9 +104,10 @@ struct ReplaceMode {
 // How a whole-file write's commit ended.
 enum class Commit {
   done,  // the new file has the target's name
-  // The new file cannot be made the same as the old in everything but content, or the system
-  // refuses it the target's name for who owns the old file or how it is mounted; the content goes
-  // into the target itself (ReplacingWrite::write_in_place).
+  // The new file cannot be made the same as the old in everything but content, another program
+  // holds an advisory lock on the old file, or the system refuses the new file the target's name
+  // for who owns the old file or how it is mounted; the content goes into the target itself
+  // (ReplacingWrite::write_in_place).
   write_in_place,
 };
 
@@ -131,9 +132,11 @@ class ReplacingWrite {
   [[nodiscard]] virtual support::Status flush() = 0;
   // The new file takes the target's name (with create_new only while no file has it), and the
   // folder's change is flushed. Where begin saw that the new file cannot be made the same as the
-  // old (more names, an owner or group, an extended attribute or ACL the process cannot give it),
-  // or the system refuses the rename (a sticky folder and another user's file, a file mounted over
-  // the target, another file system), nothing changes and the answer is Commit::write_in_place.
+  // old (more names, an owner or group, an extended attribute or ACL, permission bits the process
+  // cannot give it), where another program holds a lock (flock or fcntl) on the old file right
+  // before the rename, or the system refuses the rename (a sticky folder and another user's file, a
+  // file mounted over the target, another file system), nothing changes and the answer is
+  // Commit::write_in_place.
   [[nodiscard]] virtual support::Result<Commit> commit() = 0;
   // Only after Commit::write_in_place, with the bytes that were written: the new file goes, then
   // the target itself is emptied, takes `bytes` and is flushed; it keeps its owner and permission

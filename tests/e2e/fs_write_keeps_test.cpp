@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -31,6 +32,7 @@
 
 #include "common/ext4_image.h"
 #include "common/extended_attributes.h"
+#include "common/lock_holder.h"
 #include "common/missing_tool.h"
 #include "harness/app_process.h"
 #include "harness/drag_files.h"
@@ -383,6 +385,68 @@ TEST(FsWriteKeeps, AWholeFileWriteKeepsWhatThePlainWriteKeeps) {
       EXPECT_TRUE(owner_may_write(targets[i].parent_path() / name)) << c.name << ": " << name;
     }
   }
+}
+
+// Another program's advisory lock on a file holds across a write of it, as across the plain write.
+// A process holds a flock on one file and an fcntl lock on another; the program, run as an
+// ordinary user, writes them with write_file while the same user writes copies of them the plain
+// way, each copy locked the same way. Afterwards, for every file, a third program does not get the
+// lock while its holder keeps it, and the holder's update under its lock lands in the file the
+// name leads to, which is still the file it locked.
+TEST(FsWriteKeeps, AnotherProgramsLockOnTheFileHoldsAndItsUpdateLands) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to run the program as another user)");
+  using Kind = tests::LockHolder::Kind;
+  const std::vector<std::pair<std::string, Kind>> kinds = {{"flock", Kind::flock_exclusive},
+                                                           {"fcntl", Kind::fcntl_write}};
+  const Scratch::Removed scratch{Scratch::made_folder()};
+  ASSERT_FALSE(scratch.path.empty());
+  ASSERT_EQ(::chmod(scratch.path.c_str(), 0755), 0);
+  std::vector<fs::path> targets;
+  std::vector<fs::path> plain;
+  for (const char* copy : {"write_file", "plain"}) {
+    fs::create_directory(scratch.path / copy);
+    ASSERT_EQ(::chown((scratch.path / copy).c_str(), kWriter, kWriterGroup), 0);
+    for (const auto& [name, kind] : kinds) {
+      const fs::path file = scratch.path / copy / name;
+      make_file(file, kWriter, kWriterGroup, 0644);
+      (std::string(copy) == "plain" ? plain : targets).push_back(file);
+    }
+  }
+  // Before any thread of the test starts: the holders are forked.
+  std::vector<std::unique_ptr<tests::LockHolder>> holders;
+  std::vector<ino_t> inodes;
+  for (const auto& files : {targets, plain}) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      holders.push_back(std::make_unique<tests::LockHolder>(files[i], kinds[i].second));
+      ASSERT_TRUE(holders.back()->holds()) << files[i];
+      inodes.push_back(inode_of(files[i]));
+    }
+  }
+  for (const fs::path& file : plain) EXPECT_EQ(plain_write(file), 0) << file;
+  const OtherUser writer(kWriter, kWriterGroup, {});
+  std::string log;
+  const std::vector<Case> commands(targets.size(), Case{.name = "locked", .replaced = false});
+  const auto outcomes = write_files_as(writer, scratch.path / "write_file", targets, commands, log);
+  ASSERT_EQ(outcomes.size(), targets.size()) << log;
+  for (const std::string& outcome : outcomes) EXPECT_EQ(outcome, "ok");
+
+  const std::string updated = "UPDATED!" + std::string(kSize - 8, kFill);
+  std::size_t next = 0;
+  for (const auto& files : {targets, plain}) {
+    for (std::size_t i = 0; i < kinds.size(); ++i, ++next) {
+      const fs::path& file = files[i];
+      const Kind kind = kinds[i].second;
+      EXPECT_FALSE(tests::third_gets_lock(file, kind)) << file << ": the lock no longer holds";
+      ASSERT_TRUE(holders[next]->update()) << file;
+      EXPECT_FALSE(tests::third_gets_lock(file, kind)) << file << ": the lock no longer holds";
+      EXPECT_TRUE(holders[next]->end()) << file;
+      std::ifstream in(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), updated)
+          << file << ": the holder's update was lost";
+      EXPECT_EQ(inode_of(file), inodes[next]) << file;
+    }
+  }
+  EXPECT_EQ(look_of(scratch.path / "write_file"), look_of(scratch.path / "plain"));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "harness/app_process.h"
 #include "harness/drag_files.h"
 #include "harness/http_server.h"
+#include "harness/other_user.h"
 #include "harness/x11_windows.h"
 
 // Last: Xlib's macros (None, Status, True) must not meet the headers above.
@@ -416,6 +417,138 @@ TEST(FsWrite, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
   EXPECT_EQ(after.st_mode & 07777, 0666u);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(names_besides(folder.path(), {"shared.bin"}), std::set<std::string>{});
+}
+
+// A FUSE file system of bindfs over `source` at `mount_point` that refuses every change of owner
+// (--chown-deny: EPERM, even for the superuser and even to the owner a file has), as many network
+// and user-space file systems do; files made through it belong to whoever made them. Mounted by
+// the superuser for any user (bindfs adds allow_other), unmounted when the value goes, whatever
+// failed in between.
+class ChownRefusingMount {
+ public:
+  ChownRefusingMount(const fs::path& source, const fs::path& mount_point)
+      : mount_point_(mount_point) {
+    if (std::system("command -v bindfs >/dev/null") != 0) {
+      missing_ = "bindfs";
+      return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      missing_ = "/dev/fuse (the fuse module)";
+      return;
+    }
+    const std::string command =
+        "bindfs --chown-deny '" + source.string() + "' '" + mount_point.string() + "'";
+    mounted_ = std::system(command.c_str()) == 0;
+    if (!mounted_) missing_ = "a FUSE mount (" + command + " failed)";
+  }
+  ~ChownRefusingMount() {
+    if (mounted_) (void)::umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+  ChownRefusingMount(const ChownRefusingMount&) = delete;
+  ChownRefusingMount& operator=(const ChownRefusingMount&) = delete;
+
+  // What is missing to mount it, or empty.
+  [[nodiscard]] const std::string& missing() const { return missing_; }
+
+ private:
+  fs::path mount_point_;
+  bool mounted_ = false;
+  std::string missing_;
+};
+
+// Waits until the file under `path`'s name is no longer the one `before` describes or has another
+// size (truncated for a write in place, say), or until the page has reported its write.
+void wait_for_change(const WritingApp& app, const fs::path& path, const struct stat& before) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline && !app.reported()) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0 || now.st_ino != before.st_ino ||
+        now.st_size != before.st_size) {
+      return;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// On a mount that refuses every change of owner, the program, run as an ordinary user on a file of
+// its own, still replaces the file by a rename: nothing needs its owner changed. A hard kill in the
+// middle of a large write leaves the old content whole; one as soon as the file under the name
+// changes finds it whole too (a rename; a write in place would have emptied it first). The next
+// write of the file replaces it (a new file, the same owner and permission bits) and removes what
+// the killed ones left.
+TEST(FsWrite, AMountThatRefusesEveryChangeOfOwnerStillReplacesTheFileSoAHardKillKeepsItWhole) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to mount a FUSE file system)");
+  constexpr uid_t kWriter = 65534;  // nobody
+  const TempFolder folder("orvel-fs-fuse");
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const fs::path source = folder.path() / "source";
+  const fs::path mounted = folder.path() / "mnt";
+  fs::create_directory(source);
+  fs::create_directory(mounted);
+  ASSERT_EQ(::chown(source.c_str(), kWriter, kWriter), 0);
+  // The file as the folder underneath shows it: the mount may show sizes it cached.
+  const fs::path kept = source / "big.bin";
+  const fs::path target = mounted / "big.bin";
+  write_fill(kept, kLarge, 1);
+  ASSERT_EQ(::chown(kept.c_str(), kWriter, kWriter), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+
+  const ChownRefusingMount mount(source, mounted);
+  if (!mount.missing().empty()) ORVEL_MISSING_TOOL(mount.missing());
+  // The mount refuses a change of owner even to the owner the file has, for the superuser too.
+  ASSERT_NE(::chown(target.c_str(), kWriter, kWriter), 0);
+  EXPECT_EQ(errno, EPERM);
+
+  const OtherUser writer(kWriter, kWriter, {});
+  for (const bool at_half : {true, false}) {
+    const char* when = at_half ? "killed at half the bytes" : "killed as the file changed";
+    WritingApp app(mounted, target, {{.path = target, .size = kLarge, .fill = 2}},
+                   writer.options(""));
+    ASSERT_TRUE(app.dropped) << app.app->stderr_text();
+    ASSERT_TRUE(app.server.wait_for("/writing", 60s)) << app.app->stderr_text();
+    if (at_half) {
+      wait_for_moment(app, kept, kLarge, Moment::half);
+      ASSERT_FALSE(app.reported()) << "the write ended before the kill";
+    } else {
+      wait_for_change(app, kept, before);
+    }
+    ::kill(app.app->pid(), SIGKILL);
+    EXPECT_EQ(app.app->wait_exit(20s), 128 + SIGKILL) << when;
+    const auto fill = uniform_fill(kept, kLarge);
+    EXPECT_TRUE(at_half ? fill == 1 : fill == 1 || fill == 2) << when << ": a mix or a short file";
+    if (!at_half) {
+      std::cout << when << ": "
+                << (fill == 2   ? "the new file"
+                    : fill == 1 ? "the old file"
+                                : "damaged")
+                << "\n";
+    }
+    const auto left = names_besides(source, {"big.bin"});
+    for (const std::string& name : left) EXPECT_TRUE(is_new_file_of(name, "big.bin")) << name;
+    if (at_half) {
+      EXPECT_EQ(left.size(), 1u) << "the killed write made no new file";
+    }
+    if (fill != 1) write_fill(kept, kLarge, 1);
+  }
+
+  {
+    WritingApp app(mounted, target, {{.path = target, .size = kMiB, .fill = 3}},
+                   writer.options(""));
+    ASSERT_TRUE(app.dropped) << app.app->stderr_text();
+    EXPECT_EQ(app.next_outcome(), "ok") << app.app->stderr_text();
+    app.app->terminate();
+    EXPECT_EQ(app.app->wait_exit(20s), 0) << app.app->stderr_text();
+  }
+  EXPECT_EQ(uniform_fill(target, kMiB), 3);
+  struct stat after {};
+  ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+  EXPECT_EQ(after.st_uid, kWriter);
+  EXPECT_EQ(after.st_gid, kWriter);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(names_besides(source, {"big.bin"}), std::set<std::string>{});
 }
 
 // A small file system of its own, mounted for as long as the value lives. Mounting needs the

@@ -50,23 +50,29 @@ std::optional<std::vector<char>> attribute_value(int file, const std::string& na
 
 }  // namespace
 
-bool copy_extended_attributes(int from, int to) {
+AttributeCopy copy_extended_attributes(int from, int to) {
   const auto names = attribute_names(from);
   const auto present = attribute_names(to);
-  if (!names || !present) return false;
+  if (!names || !present) return AttributeCopy::failed;
+  const auto has = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  AttributeCopy outcome = AttributeCopy::unchanged;
   for (const std::string& name : *present) {
-    if (std::find(names->begin(), names->end(), name) == names->end() &&
-        ::fremovexattr(to, name.c_str()) != 0) {
-      return false;
-    }
+    if (has(*names, name)) continue;
+    if (::fremovexattr(to, name.c_str()) != 0) return AttributeCopy::failed;
+    outcome = AttributeCopy::changed;
   }
   for (const std::string& name : *names) {
     const auto value = attribute_value(from, name);
-    if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
-      return false;
+    if (!value) return AttributeCopy::failed;
+    if (has(*present, name) && attribute_value(to, name) == value) continue;
+    if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
+      return AttributeCopy::failed;
     }
+    outcome = AttributeCopy::changed;
   }
-  return true;
+  return outcome;
 }
 
 }  // namespace orvel::platform::posix

@@ -26,6 +26,7 @@
 #include "platform/os_file.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/file_locks.h"
 #include "platform/posix/name_fitting.h"
 #include "platform/posix/rename_noreplace.h"
 #include "platform/process.h"
@@ -282,13 +283,13 @@ class InPlaceRun {
 class NewFileWrite final : public ReplacingWrite {
  public:
   NewFileWrite(FileDescriptor folder, LiveFiles::Made made, std::string target, bool keep_existing,
-               posix::RenameCall rename)
+               posix::ReplacementCalls calls)
       : folder_(std::move(folder)),
         file_(std::move(made.file)),
         id_(made.id),
         target_(std::move(target)),
         keep_existing_(keep_existing),
-        rename_(std::move(rename)) {}
+        calls_(std::move(calls)) {}
   ~NewFileWrite() override {
     if (!committed_) live_files().remove(id_);
   }
@@ -296,19 +297,13 @@ class NewFileWrite final : public ReplacingWrite {
   // The file this write replaces (`old`, open for writing, whose status is `status`). The new file
   // takes its place only where it can be made the same in everything but its content: a file of
   // one name, whose owner and group the process may give it, whose extended attributes (its ACL
-  // among them) all copy onto it. Otherwise the file itself takes the content once it is complete
-  // (Commit::write_in_place): a rename would split the names, hand the file to this process, or
-  // drop what the process cannot copy. The attributes go before the permission bits, so that the
-  // new file never grants more than the old: its ACL sets the bits it governs to the old ones,
-  // and the bits then come back as they were, the set-id bits a change of owner cleared too.
+  // among them) all copy onto it, whose permission bits it may be given. Otherwise the file itself
+  // takes the content once it is complete (Commit::write_in_place): a rename would split the
+  // names, hand the file to this process, or drop what the process cannot copy.
   [[nodiscard]] support::Status replace(FileDescriptor old, const struct stat& status) {
-    in_place_planned_ = status.st_nlink != 1 ||
-                        ::fchown(file_.get(), status.st_uid, status.st_gid) != 0 ||
-                        !posix::copy_extended_attributes(old.get(), file_.get());
-    // A new file that never takes the name stays private.
-    if (!in_place_planned_ && ::fchmod(file_.get(), status.st_mode & 07777) != 0) {
-      return os_error(errno);
-    }
+    auto same = made_the_same(old.get(), status);
+    if (!same) return std::move(same).error();
+    in_place_planned_ = !same.value();
     old_ = std::move(old);
     return support::Unit{};
   }
@@ -322,7 +317,30 @@ class NewFileWrite final : public ReplacingWrite {
   support::Result<Commit> commit() override {
     if (committed_) return Commit::done;
     if (in_place_planned_) return Commit::write_in_place;
-    if (const int error = live_files().rename(id_, target_, keep_existing_, rename_); error != 0) {
+    int error = 0;
+    {
+      // One write of this process at a time looks at locks and renames, so that none takes
+      // another's look, or the lock another's new file holds until just after its rename, for a
+      // program's lock.
+      static support::Mutex renaming;
+      const support::MutexLock one_at_a_time(renaming);
+      // Another program's advisory lock belongs to the file, not to its name: renamed over, the
+      // holder would go on under its lock in a file nobody finds, and the next program to lock
+      // the name would get the new file at once. Looked at here, right before the rename, since a
+      // lock taken while the content was written counts as much as one held at the start.
+      if (old_ && posix::locked_by_others(old_.get())) return Commit::write_in_place;
+      error = live_files().rename(id_, target_, keep_existing_, calls_.rename);
+      if (error == 0) {
+        // The new file's name is the target's now, where the lock it held while written would
+        // stand for another program's; the old file holds the look's. Closing both gives them
+        // back: nothing writes either any more.
+        file_.reset();
+        old_.reset();
+      } else if (old_) {
+        (void)::flock(old_.get(), LOCK_UN);
+      }
+    }
+    if (error != 0) {
       if (old_ && !keep_existing_ && posix::refused_for_owner_or_mount(error)) {
         return Commit::write_in_place;
       }
@@ -364,6 +382,51 @@ class NewFileWrite final : public ReplacingWrite {
   }
 
  private:
+  // Whether a refused change of the new file's metadata (a file system that takes no owners or
+  // permission bits) leaves the write in place rather than failing it.
+  static bool refused(int error) {
+    return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP;
+  }
+
+  // Gives the new file the old one's owner and group, extended attributes and permission bits,
+  // each only where it differs: many network and FUSE file systems refuse a change of owner even
+  // to the owner the file already has, and a file system is asked for no change that is not
+  // needed. The attributes go before the permission bits, so that the new file never grants more
+  // than the old: its ACL sets the bits it governs to the old ones, and the bits then come back
+  // as they were, the set-id bits a change of owner cleared too. False where it cannot be made
+  // the same.
+  support::Result<bool> made_the_same(int old, const struct stat& status) {
+    if (status.st_nlink != 1) return false;
+    struct stat made {};
+    if (::fstat(file_.get(), &made) != 0) return os_error(errno);
+    bool changed = false;
+    if (made.st_uid != status.st_uid || made.st_gid != status.st_gid) {
+      const int error =
+          calls_.change_owner
+              ? calls_.change_owner(file_.get(), status.st_uid, status.st_gid)
+              : (::fchown(file_.get(), status.st_uid, status.st_gid) == 0 ? 0 : errno);
+      if (error != 0) return false;
+      changed = true;
+    }
+    switch (posix::copy_extended_attributes(old, file_.get())) {
+      case posix::AttributeCopy::failed:
+        return false;
+      case posix::AttributeCopy::changed:
+        changed = true;
+        break;
+      case posix::AttributeCopy::unchanged:
+        break;
+    }
+    if (changed && ::fstat(file_.get(), &made) != 0) return os_error(errno);
+    const mode_t bits = status.st_mode & 07777;
+    if ((made.st_mode & 07777) == bits) return true;
+    const int error = calls_.change_mode ? calls_.change_mode(file_.get(), bits)
+                                         : (::fchmod(file_.get(), bits) == 0 ? 0 : errno);
+    if (error == 0) return true;
+    if (refused(error)) return false;
+    return os_error(error);
+  }
+
   static support::Status flush_file(int file) {
     while (::fsync(file) != 0) {
       if (errno != EINTR) return os_error(errno);
@@ -376,8 +439,8 @@ class NewFileWrite final : public ReplacingWrite {
   std::uint64_t id_ = 0;
   std::string target_;
   bool keep_existing_ = false;
-  posix::RenameCall rename_;  // empty: the system's renameat
-  FileDescriptor old_;        // the replaced file, open for writing; none for a new one
+  posix::ReplacementCalls calls_;  // empty ones: the system's
+  FileDescriptor old_;             // the replaced file, open for writing; none for a new one
   bool in_place_planned_ = false;
   bool committed_ = false;
 };
@@ -410,7 +473,7 @@ support::Result<std::unique_ptr<ReplacingWrite>> in_place(FileDescriptor file, b
 
 class SystemFileReplacer final : public FileReplacer {
  public:
-  explicit SystemFileReplacer(posix::RenameCall rename = {}) : rename_(std::move(rename)) {}
+  explicit SystemFileReplacer(posix::ReplacementCalls calls = {}) : calls_(std::move(calls)) {}
 
   support::Result<std::unique_ptr<ReplacingWrite>> begin(const std::filesystem::path& path,
                                                          const ReplaceMode& mode) override {
@@ -449,7 +512,7 @@ class SystemFileReplacer final : public FileReplacer {
       return os_error(error);
     }
     auto write = std::make_unique<NewFileWrite>(std::move(folder), std::move(made), target,
-                                                mode.create_new, rename_);
+                                                mode.create_new, calls_);
     if (existing) {
       if (auto kept = write->replace(std::move(existing), old); !kept) {
         return std::move(kept).error();
@@ -459,7 +522,7 @@ class SystemFileReplacer final : public FileReplacer {
   }
 
  private:
-  posix::RenameCall rename_;  // empty: the system's renameat
+  posix::ReplacementCalls calls_;  // empty ones: the system's
 };
 
 }  // namespace
@@ -473,8 +536,12 @@ void abandon_file_replacements() noexcept {
   live_files().abandon();
 }
 
+std::unique_ptr<FileReplacer> posix::file_replacer_with(ReplacementCalls calls) {
+  return std::make_unique<SystemFileReplacer>(std::move(calls));
+}
+
 std::unique_ptr<FileReplacer> posix::file_replacer_renaming_with(RenameCall rename) {
-  return std::make_unique<SystemFileReplacer>(std::move(rename));
+  return file_replacer_with({.rename = std::move(rename)});
 }
 
 }  // namespace orvel::platform

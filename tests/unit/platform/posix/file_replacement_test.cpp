@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -33,8 +35,11 @@
 
 #include "common/ext4_image.h"
 #include "common/extended_attributes.h"
+#include "common/lock_holder.h"
 #include "common/missing_tool.h"
+#include "common/piped_child.h"
 #include "platform/os_file.h"
+#include "platform/posix/file_attributes.h"
 #include "platform/posix/file_replacement.h"
 
 namespace orvel::platform {
@@ -286,6 +291,9 @@ TEST_F(FileReplacement, ARenameRefusedForOwnerOrMountLeavesTheWriteToTheFileItse
     EXPECT_EQ(committed.value(), Commit::write_in_place) << error;
     EXPECT_EQ(contents("a.txt"), "old content") << error;
     EXPECT_EQ(names().size(), 2u) << error;  // the new file waits for the write in place
+    // The look at the file's locks before the rename took none that stays.
+    EXPECT_TRUE(tests::third_gets_lock(root_ / "a.txt", tests::LockHolder::Kind::flock_exclusive))
+        << error;
     ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok()) << error;
     EXPECT_EQ(contents("a.txt"), "new") << error;
     EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << error;
@@ -405,6 +413,206 @@ TEST_F(FileReplacement, AFileWithOtherNamesIsWrittenInPlaceOnceTheContentIsCompl
   EXPECT_EQ(contents("b.txt"), "new");
   EXPECT_EQ(stdfs::hard_link_count(root_ / "a.txt"), 2u);
   EXPECT_EQ(names(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// The new file is asked only for the changes it needs: no owner where it has the old one's already,
+// no permission bits where they are the same. A file system that refuses every change of owner
+// (here a call that always answers EPERM, as a FUSE mount with chown denied does) still replaces
+// a file of the writer's own; where a change that is needed is refused, the file is written in
+// place and keeps what it had; any other failure of it fails the write.
+TEST_F(FileReplacement, OnlyChangesTheNewFileNeedsAreAskedForAndARefusedOneGoesInPlace) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool other_owner;  // the file belongs to another user (the superuser only)
+    int mode_answer;   // what changing the permission bits answers
+    std::vector<std::string> asked;
+    const char* outcome;  // "replaced", "in place" or the failure text
+  };
+  const std::vector<Case> cases = {
+      {"the writer's own, bits as a new file's", 0600, false, 0, {}, "replaced"},
+      {"the writer's own, other bits", 0644, false, 0, {"mode 644"}, "replaced"},
+      {"bits refused", 0644, false, EPERM, {"mode 644"}, "in place"},
+      {"bits not supported", 0604, false, EOPNOTSUPP, {"mode 604"}, "in place"},
+      {"bits failing", 0644, false, EIO, {"mode 644"}, "Input/output error (os error 5)"},
+      {"another user's", 0600, true, 0, {"owner 4242:4242"}, "in place"},
+  };
+  std::vector<std::string> asked;
+  int mode_answer = 0;
+  const auto files = posix::file_replacer_with(
+      {.change_owner =
+           [&asked](int, uid_t owner, gid_t group) {
+             asked.push_back("owner " + std::to_string(owner) + ":" + std::to_string(group));
+             return EPERM;
+           },
+       .change_mode =
+           [&](int file, mode_t mode) {
+             char octal[8];
+             std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+             asked.push_back(std::string("mode ") + octal);
+             if (mode_answer != 0) return mode_answer;
+             return ::fchmod(file, mode) == 0 ? 0 : errno;
+           }});
+  for (const Case& c : cases) {
+    if (c.other_owner && ::geteuid() != 0) continue;  // only the superuser gives files away
+    put("a.txt", "old content");
+    const std::string path = (root_ / "a.txt").string();
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    asked.clear();
+    mode_answer = c.mode_answer;
+    std::string outcome;
+    auto begun = files->begin(root_ / "a.txt", {});
+    if (!begun) {
+      outcome = begun.error().message;
+    } else {
+      auto& write = *begun.value();
+      const auto committed = write_and_commit(write, "new");
+      ASSERT_TRUE(committed.ok()) << c.what << ": " << committed.error().message;
+      outcome = committed.value() == Commit::done ? "replaced" : "in place";
+      if (committed.value() == Commit::write_in_place) {
+        EXPECT_EQ(contents("a.txt"), "old content") << c.what;
+        ASSERT_TRUE(write.write_in_place(bytes_of("new")).ok()) << c.what;
+      }
+    }
+    begun = support::Error{};
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(contents("a.txt"), outcome.find("error") == std::string::npos ? "new" : "old content")
+        << c.what;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+    EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+    EXPECT_EQ(after.st_ino != before.st_ino, outcome == "replaced") << c.what;
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << c.what;
+  }
+}
+
+// An attribute the new file already has with the old file's value is not set again, so one the
+// writer may read but not set (a file capability, for a process without CAP_SETFCAP) is no reason
+// to leave the rename when it is the same on both; a differing one still is. Run as another user
+// in a child process.
+TEST_F(FileReplacement, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
+  if (::geteuid() != 0) ORVEL_MISSING_TOOL("the superuser (to set a file capability)");
+  constexpr uid_t kWriter = 65534;
+  const auto capability = [](std::uint32_t permitted) {
+    vfs_cap_data data{};
+    data.magic_etc = VFS_CAP_REVISION_2;
+    data.data[0].permitted = permitted;
+    return std::string(reinterpret_cast<const char*>(&data), XATTR_CAPS_SZ_2);
+  };
+  const std::string same = capability(1u << CAP_NET_BIND_SERVICE);
+  struct Case {
+    const char* what;
+    std::string to;  // the capability `to` has already
+    posix::AttributeCopy outcome;
+  };
+  const std::vector<Case> cases = {
+      {"the same value", same, posix::AttributeCopy::unchanged},
+      {"another value", capability(1u << CAP_CHOWN), posix::AttributeCopy::failed}};
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const Case& c : cases) {
+    for (const char* name : {"from", "to"}) {
+      put(name, "x");
+      ASSERT_EQ(::chown((root_ / name).c_str(), kWriter, kWriter), 0);
+      const std::string& value = std::string_view(name) == "from" ? same : c.to;
+      ASSERT_EQ(
+          ::setxattr((root_ / name).c_str(), "security.capability", value.data(), value.size(), 0),
+          0)
+          << std::strerror(errno);
+    }
+    const auto as_writer = [&] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kWriter, kWriter, kWriter) != 0 ||
+          ::setresuid(kWriter, kWriter, kWriter) != 0) {
+        std::_Exit(100);
+      }
+      const int from = ::open((root_ / "from").c_str(), O_RDONLY);
+      const int to = ::open((root_ / "to").c_str(), O_WRONLY);
+      if (from < 0 || to < 0) std::_Exit(101);
+      std::_Exit(static_cast<int>(posix::copy_extended_attributes(from, to)));
+    };
+    EXPECT_EXIT(as_writer(), ::testing::ExitedWithCode(static_cast<int>(c.outcome)), "") << c.what;
+  }
+}
+
+// Another program's lock belongs to the file, not to its name: a file that another process holds
+// a lock on (flock or fcntl, shared or exclusive, on any part of it), whether taken before the
+// write began or while it wrote, is written in place once the new content is complete, as the
+// plain write would write it. The lock still holds afterwards (a third program does not get it),
+// and the holder's update under its lock lands in the file the name leads to. A file nobody locks
+// is replaced, and the look at its locks leaves none behind.
+TEST_F(FileReplacement, AFileAnotherProgramLocksIsWrittenInPlaceAndTheLockKeepsItsMeaning) {
+  using Kind = tests::LockHolder::Kind;
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool during;  // locked once the write has begun
+  };
+  const std::vector<Case> cases = {
+      {"flock, exclusive", Kind::flock_exclusive, false},
+      {"flock, shared", Kind::flock_shared, false},
+      {"flock taken while the write runs", Kind::flock_exclusive, true},
+      {"fcntl write lock", Kind::fcntl_write, false},
+      {"fcntl read lock on four bytes", Kind::fcntl_read_range, false},
+      {"fcntl lock taken while the write runs", Kind::fcntl_write, true},
+      {"open file description lock", Kind::ofd_write, false},
+  };
+  const std::string content = "the new content, longer than the old";
+  for (const Case& c : cases) {
+    put("a.txt", "old content");
+    const stdfs::path file = root_ / "a.txt";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::optional<tests::LockHolder> holder;
+    if (!c.during) holder.emplace(file, c.kind);
+    auto write = begin("a.txt");
+    ASSERT_TRUE(write);
+    if (c.during) holder.emplace(file, c.kind);
+    ASSERT_TRUE(holder->holds()) << c.what;
+    const auto committed = write_and_commit(*write, content);
+    ASSERT_TRUE(committed.ok()) << c.what << ": " << committed.error().message;
+    ASSERT_EQ(committed.value(), Commit::write_in_place) << c.what;
+    EXPECT_EQ(contents("a.txt"), "old content") << c.what;
+    ASSERT_TRUE(write->write_in_place(bytes_of(content)).ok()) << c.what;
+    write.reset();
+    EXPECT_FALSE(tests::third_gets_lock(file, c.kind)) << c.what << ": the lock no longer holds";
+    ASSERT_TRUE(holder->update()) << c.what;
+    EXPECT_FALSE(tests::third_gets_lock(file, c.kind)) << c.what << ": the lock no longer holds";
+    EXPECT_TRUE(holder->end()) << c.what;
+    EXPECT_EQ(contents("a.txt"), "UPDATED!" + content.substr(8)) << c.what;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"})) << c.what;
+  }
+
+  // Nobody's lock: replaced, and the look took none that stays on the old file while the write
+  // still holds it open (nor one of this process's fcntl locks, which any descriptor of the file
+  // would end when closed); nor does the new file, now under the name, keep the lock it held while
+  // it was being written.
+  put("a.txt", "old content");
+  const int old_file = ::open((root_ / "a.txt").c_str(), O_RDWR);
+  ASSERT_GE(old_file, 0);
+  auto write = begin("a.txt");
+  ASSERT_TRUE(write);
+  const auto committed = write_and_commit(*write, content);
+  ASSERT_TRUE(committed.ok()) << committed.error().message;
+  EXPECT_EQ(committed.value(), Commit::done);
+  EXPECT_EQ(contents("a.txt"), content);
+  EXPECT_TRUE(tests::third_gets_lock(root_ / "a.txt", Kind::flock_exclusive));
+  EXPECT_EQ(::flock(old_file, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(old_file, F_OFD_SETLK, &range), 0) << std::strerror(errno);
+  ::close(old_file);
 }
 
 // A write that goes in place and finds that the name no longer leads to the file it opened
@@ -531,34 +739,17 @@ TEST_F(FileReplacement, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
 // ended (or this goes), then abandons it, which removes the file.
 class WriteInAnotherProcess {
  public:
-  explicit WriteInAnotherProcess(const stdfs::path& target) {
-    int ready[2];
-    int end[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(end) != 0) {
-      ::close(ready[0]);
-      ::close(ready[1]);
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(end[1]);
-      auto begun = system_file_replacer().begin(target, {});
-      if (!begun || !begun.value()->write_all(bytes_of("running"))) ::_exit(1);
-      char byte = 'r';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-      (void)::read(end[0], &byte, 1);  // returns once the other end is closed
-      begun.value().reset();
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(end[0]);
-    end_ = end[1];
-    char byte = 0;
-    started_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-  }
+  explicit WriteInAnotherProcess(const stdfs::path& target)
+      : child_([&target](int from_test, int to_test) {
+          auto begun = system_file_replacer().begin(target, {});
+          if (!begun || !begun.value()->write_all(bytes_of("running"))) return 1;
+          char byte = 'r';
+          if (::write(to_test, &byte, 1) != 1) return 2;
+          (void)::read(from_test, &byte, 1);
+          begun.value().reset();
+          return 0;
+        }),
+        started_(child_.receive()) {}
   WriteInAnotherProcess(const WriteInAnotherProcess&) = delete;
   WriteInAnotherProcess& operator=(const WriteInAnotherProcess&) = delete;
   ~WriteInAnotherProcess() { (void)end(); }
@@ -568,18 +759,12 @@ class WriteInAnotherProcess {
 
   // Ends the write; true when the process abandoned it and exited cleanly.
   bool end() {
-    if (end_ >= 0) ::close(end_);
-    end_ = -1;
-    if (pid_ <= 0) return false;
-    int status = 0;
-    const bool waited = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    (void)child_.send('e');
+    return child_.wait();
   }
 
  private:
-  pid_t pid_ = -1;
-  int end_ = -1;
+  tests::PipedChild child_;
   bool started_ = false;
 };
 
@@ -633,6 +818,7 @@ TEST_F(FileReplacement, ConcurrentWritersLeaveOneCompleteContentAndReadersNeverS
   put("shared.bin", std::string(kSize, 'a'));
   std::atomic<bool> writing{true};
   std::atomic<int> mixed{0};
+  std::atomic<int> in_place{0};
   std::thread reader([&] {
     while (writing.load()) {
       const std::string seen = contents("shared.bin");
@@ -649,7 +835,15 @@ TEST_F(FileReplacement, ConcurrentWritersLeaveOneCompleteContentAndReadersNeverS
         auto begun = system_file_replacer().begin(root_ / "shared.bin", {});
         if (!begun) continue;
         auto& write = *begun.value();
-        if (write.write_all(bytes_of(content)) && write.flush()) (void)write.commit();
+        if (!write.write_all(bytes_of(content)) || !write.flush()) continue;
+        // Each other's new files and looks at locks are no program's lock on the file: none goes
+        // in place over a file that still has the name (a file another write replaced between
+        // this one's opening and its look answers so, and its write in place is refused).
+        const auto committed = write.commit();
+        if (committed && committed.value() == Commit::write_in_place &&
+            write.write_in_place(bytes_of(content))) {
+          ++in_place;
+        }
       }
     });
   }
@@ -657,6 +851,7 @@ TEST_F(FileReplacement, ConcurrentWritersLeaveOneCompleteContentAndReadersNeverS
   writing = false;
   reader.join();
   EXPECT_EQ(mixed.load(), 0);
+  EXPECT_EQ(in_place.load(), 0);
   const std::string last = contents("shared.bin");
   ASSERT_EQ(last.size(), kSize);
   EXPECT_EQ(last.find_first_not_of(last.front()), std::string::npos);
