@@ -9,13 +9,13 @@ build=(build-essential git cmake ninja-build pkg-config libgtk-3-dev libwebkit2g
 # GTK draws its symbolic icons (a check item's mark, say) from SVG files; the engine renders
 # through Mesa's drivers (in software where there is no graphics card).
 run=(librsvg2-common libgl1-mesa-dri)
-# The tests: GoogleTest and Benchmark, the formatting check, the Windows build of the core, node for
-# the page scripts, X servers with a window manager for the end-to-end tests, the desktop entry's
-# validator for the install test, and an ext4 file system of its own (mkfs.ext4, mount -o loop)
-# for the whole-file writes' immutable folder where the temporary folder's file system has no
-# immutable flag, the ACL tools (getfacl, setfacl) for the whole-file writes' ACL'd files, and
-# bindfs over FUSE (fuse3: its mount helper, /dev/fuse's users) for a mount that refuses changes of
-# owner.
+# The tests: GoogleTest and Benchmark, the formatting check, the Windows build of the core (which
+# the layering check also reads for its Windows side), node for the page scripts, X servers with a
+# window manager for the end-to-end tests, the desktop entry's validator for the install test, and
+# an ext4 file system of its own (mkfs.ext4, mount -o loop) for the whole-file writes' immutable
+# folder where the temporary folder's file system has no immutable flag, the ACL tools (getfacl,
+# setfacl) for the whole-file writes' ACL'd files, and bindfs over FUSE (fuse3: its mount helper,
+# /dev/fuse's users) for a mount that refuses changes of owner.
 test=(clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix nodejs
   xvfb xauth dbus-x11 libx11-dev libxtst-dev
