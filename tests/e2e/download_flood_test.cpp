@@ -107,7 +107,9 @@ TEST_P(DownloadFlood, GivesOneDialogAndTheUsersClickStillGetsItsOwn) {
     others.push_back(shown.title);
     return false;
   });
-  ASSERT_TRUE(user) << "the user's download got no dialog\n" << app.stderr_text();
+  ASSERT_TRUE(user) << "the user's download got no dialog; others shown: "
+                    << testing::PrintToString(others) << "\n"
+                    << app.stderr_text();
   EXPECT_TRUE(others.empty()) << testing::PrintToString(others);
   display.focus(user->id);
   display.key("Escape");

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -102,6 +103,13 @@ struct ViewState {
   // Addresses the engine navigated to on a user gesture, newest last, until they become downloads.
   std::deque<std::string> gestured;
   static constexpr std::size_t kGesturedKept = 8;
+  // The user's acts in the view so far, and each address the engine navigated to with the count
+  // as it was then, newest last: a download that arrives after an act but was asked for before it
+  // (the engine takes a while to turn a navigation into a download) is of the flood the act did
+  // not answer, and does not spend the allowance the act gave.
+  std::uint64_t acts = 0;
+  std::deque<std::pair<std::string, std::uint64_t>> navigated;
+  static constexpr std::size_t kNavigatedKept = 256;
 };
 
 }  // namespace
@@ -282,6 +290,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       state.acted = false;
       state.automatic = true;
       state.gestured.clear();
+      state.navigated.clear();
     }
     return state;
   }
@@ -355,6 +364,14 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
         return true;
       }
     }
+    const std::string_view address(uri ? uri : "");
+    const auto asked = std::find_if(state.navigated.rbegin(), state.navigated.rend(),
+                                    [&](const auto& seen) { return seen.first == address; });
+    if (asked != state.navigated.rend()) {
+      const bool before_last_act = asked->second != state.acts;
+      state.navigated.erase(std::next(asked).base());
+      if (before_last_act) return false;
+    }
     return std::exchange(state.automatic, false);
   }
 
@@ -388,6 +405,7 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
       ViewState& state = fresh(found->second);
       state.acted = true;
       state.automatic = true;
+      ++state.acts;
     }
     return FALSE;  // the page gets it as ever
   }
@@ -399,11 +417,14 @@ struct DownloadGuard::State : std::enable_shared_from_this<State> {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    if (!webkit_navigation_action_is_user_gesture(action)) return FALSE;
     const auto found = static_cast<State*>(data)->views.find(view);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (found == static_cast<State*>(data)->views.end() || !uri) return FALSE;
-    auto& gestured = fresh(found->second).gestured;
+    ViewState& state = fresh(found->second);
+    state.navigated.emplace_back(uri, state.acts);
+    if (state.navigated.size() > ViewState::kNavigatedKept) state.navigated.pop_front();
+    if (!webkit_navigation_action_is_user_gesture(action)) return FALSE;
+    auto& gestured = state.gestured;
     gestured.emplace_back(uri);
     if (gestured.size() > ViewState::kGesturedKept) gestured.pop_front();
     return FALSE;  // decided elsewhere
