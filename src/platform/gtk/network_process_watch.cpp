@@ -67,16 +67,17 @@ void NetworkProcessWatch::stop() {
   source_ = 0;
   if (pidfd_ >= 0) ::close(pidfd_);
   pidfd_ = -1;
-  pid_ = 0;
 }
 
 void NetworkProcessWatch::watch() {
+  // The process watched is still there: no need to read all of /proc again for every download of
+  // a burst. Its end clears the watch, so the next download finds the engine's new process.
+  if (pidfd_ >= 0) return;
   const pid_t pid = find_network_process();
-  if (pid == 0 || pid == pid_) return;
+  if (pid == 0) return;
   stop();
   const long fd = ::syscall(SYS_pidfd_open, pid, 0);
   if (fd < 0) return;  // no pidfd (Linux before 5.3): an ended process goes unnoticed, as before
-  pid_ = pid;
   pidfd_ = static_cast<int>(fd);
   source_ = g_unix_fd_add(pidfd_, G_IO_IN, &NetworkProcessWatch::on_ended, this);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <glib.h>
-#include <sys/types.h>
 
 #include <functional>
 
@@ -27,7 +26,6 @@ class NetworkProcessWatch {
   void stop();
 
   std::function<void()> ended_;
-  pid_t pid_ = 0;
   int pidfd_ = -1;
   guint source_ = 0;
 };
